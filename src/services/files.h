@@ -1,0 +1,56 @@
+// Numbered files over the host's files. Host failures become run-time errors;
+// output is written through and checked, so a full disk is an error, never lost data.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "services/print_target.h"
+
+namespace pendula {
+
+enum class FileMode { Input, Output };
+
+class FileTable {
+ public:
+  FileTable();
+  ~FileTable();
+  FileTable(const FileTable&) = delete;
+  FileTable& operator=(const FileTable&) = delete;
+
+  // Opens `name` as file `number` (1 ... 255, else 52). Input: 53 when missing, 76 when
+  // its directory is missing, 75 for a directory or refused access. Output: created or
+  // emptied; 76 for a missing directory, 75 when refused or a directory or read-only.
+  // 55 when the number is in use, 64 for an empty or bad name, 67 when too many are open.
+  void openFile(const std::string& name, int number, FileMode mode);
+
+  // Writes `text` to output file `number`, then what `after` says: a line end is CR LF,
+  // a zone step pads with blanks to the next print zone; there is no line width.
+  // 52 when the number is not open, 54 for an input file, 61 disk full, 57 device fault.
+  void printItem(int number, std::string_view text, After after = After::Nothing);
+  void printItem(int number, float value, After after = After::Nothing);
+
+  // Reads the next item of input file `number` into a 32-bit float: blanks and line ends
+  // before it are skipped; it ends at a comma, a blank or a line end. 62 past the end.
+  float readNumber(int number);
+
+  // Writes pending output and closes every file; the first failure raises its error
+  // (61, 57) after all files are closed.
+  void closeAllFiles();
+
+  // Closes every file without raising (the program's end after an error).
+  void closeAllQuietly();
+
+  bool isOpen(int number) const { return files_.count(number) != 0; }
+  int openCount() const { return static_cast<int>(files_.size()); }
+
+ private:
+  struct OpenFile;
+  OpenFile& require(int number, FileMode mode);
+  std::map<int, std::unique_ptr<OpenFile>> files_;
+};
+
+}  // namespace pendula
