@@ -89,6 +89,11 @@ RunResult runHeadless(const std::filesystem::path& directory, const std::string&
   return runPendula(directory, arguments);
 }
 
+const FontSet& testFonts() {
+  static const FontSet fonts = loadConsoleFonts();
+  return fonts;
+}
+
 std::string dumpRow(const std::string& dump, int row) {
   std::istringstream lines(dump);
   std::string line;

@@ -46,3 +46,54 @@ inline const char* kVgaVideoDat = " 3            2.7 \r\n";
 std::string dumpRow(const std::string& dump, int row);
 
 }  // namespace pendula::testing
+
+#include <deque>
+#include <stdexcept>
+
+#include "services/font.h"
+#include "services/frontend.h"
+
+namespace pendula::testing {
+
+// A front-end for unit tests: keys from a list, nothing shown, no waiting. After the
+// last key every poll finds none; past `maxPolls` polls it throws PollLimit, so a test
+// that forgot a key fails instead of hanging.
+class ScriptedFrontend : public Frontend {
+ public:
+  struct PollLimit : std::runtime_error {
+    PollLimit() : std::runtime_error("poll limit reached") {}
+  };
+  explicit ScriptedFrontend(std::deque<std::string> keys = {}, long maxPolls = 100000)
+      : keys_(std::move(keys)), maxPolls_(maxPolls) {}
+  void push(const std::string& key) { keys_.push_back(key); }
+  // Each character of `text` as one key.
+  void type(const std::string& text) {
+    for (char c : text) keys_.push_back(std::string(1, c));
+  }
+  std::string poll(const Screen&) override {
+    if (++polls_ > maxPolls_) throw PollLimit();
+    if (keys_.empty()) return "";
+    std::string key = keys_.front();
+    keys_.pop_front();
+    return key;
+  }
+  void idle(const Screen&) override {}
+  void sleepFor(std::chrono::microseconds duration) override { slept_ += duration; }
+  void shutdown(const Screen&) override { shutDown_ = true; }
+  long polls() const { return polls_; }
+  std::size_t pendingKeys() const { return keys_.size(); }
+  std::chrono::microseconds slept() const { return slept_; }
+  bool shutDown() const { return shutDown_; }
+
+ private:
+  std::deque<std::string> keys_;
+  long maxPolls_;
+  long polls_ = 0;
+  std::chrono::microseconds slept_{0};
+  bool shutDown_ = false;
+};
+
+// The console fonts, loaded once for all tests of a program.
+const FontSet& testFonts();
+
+}  // namespace pendula::testing

@@ -36,6 +36,9 @@ class Swing2 {
   const ScreenSetup& screenSetup() const { return setup_; }
 
  private:
+  // Benchmarks and tests drive single passes through this.
+  friend struct Swing2Probe;
+
   enum class PassEnd { Continue, Restart };
 
   // Run loop (run_loop.cpp).

@@ -18,6 +18,8 @@ class Frontend {
   // it was last shown, a paced front-end shows it and waits for the next display frame;
   // when it did not change, it returns at once. Returns the next pending key: the empty
   // text, one character, or "\0" followed by the PC scan code of a cursor or function key.
+  // When the user closes the window or a termination signal arrives, poll and idle
+  // throw ProgramEnd: the program then ends as its normal end does.
   virtual std::string poll(const Screen& screen) = 0;
 
   // Called between the polls of a loop that waits for a key, after a poll found none:

@@ -12,6 +12,7 @@
 #include "services/frontend.h"
 #include "services/keyboard.h"
 #include "services/screen.h"
+#include "services/screen_dump.h"
 
 namespace pendula {
 
@@ -25,6 +26,8 @@ class Machine {
   FileTable files;
   ErrorSystem errors;
   Frontend& frontend;
+  // Writes the "@" and "&" screen dumps; none in runs that have no use for them.
+  ScreenDumper* dumper = nullptr;
 
   // A byte of the emulated memory, by segment and offset. Only the BIOS data area
   // (segment 0x40) is kept; writes elsewhere are dropped and reads give 0.
