@@ -40,7 +40,7 @@ RunResult runHeadless(const std::filesystem::path& directory, const std::string&
                       const std::vector<std::string>& extraArguments = {});
 
 // The VGA settings line of video.dat: " 3", blanks to column 14, " 2.7 ", CR LF.
-inline const char* kVgaVideoDat = " 3            2.7 \r\n";
+inline const char* kVgaVideoDat = " 3             2.7 \r\n";
 
 // Line `row` (from 1) of a text dump, or "" beyond its end.
 std::string dumpRow(const std::string& dump, int row);

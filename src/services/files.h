@@ -50,6 +50,10 @@ class FileTable {
  private:
   struct OpenFile;
   OpenFile& require(int number, FileMode mode);
+  // Writes the pending output of `file`; returns 0 or the error code of the failure.
+  static int flush(OpenFile& file);
+  // Writes pending output, syncs and closes `file`; returns 0 or the first error code.
+  static int finish(OpenFile& file);
   std::map<int, std::unique_ptr<OpenFile>> files_;
 };
 

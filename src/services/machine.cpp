@@ -2,6 +2,8 @@
 // and the report of an unrecoverable run-time error.
 #include "services/machine.h"
 
+#include <cstdio>
+
 namespace pendula {
 
 Machine::Machine(const FontSet& fonts, Frontend& frontendIn)
@@ -32,7 +34,14 @@ void Machine::setTitle(const std::string& title) {
 }
 
 void Machine::endProgram() {
-  files.closeAllQuietly();
+  try {
+    files.closeAllFiles();
+  } catch (const RunError& error) {
+    // The program ends anyway; the user must still learn that output was lost.
+    std::fprintf(stderr, "Pendula: %s while closing files at the end\n",
+                 std::string(errorText(error.code)).c_str());
+    files.closeAllQuietly();
+  }
   throw ProgramEnd{};
 }
 

@@ -1,0 +1,21 @@
+// Arbitrary key scripts and key files: parsed into tokens or refused with a message.
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/key_script.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  for (int asFile = 0; asFile < 2; ++asFile) {
+    try {
+      const auto tokens = asFile ? pendula::parseKeyFile(text) : pendula::parseKeyScript(text);
+      for (const auto& token : tokens) {
+        if (token.kind == pendula::KeyToken::Kind::Key && token.key.empty()) std::abort();
+      }
+    } catch (const pendula::KeyScriptError& error) {
+      if (error.token().empty() && error.reason().empty()) std::abort();
+    }
+  }
+  return 0;
+}
