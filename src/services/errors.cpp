@@ -68,8 +68,9 @@ void ErrorSystem::continueAt(int point) {
 }
 
 ErrorSystem::Result ErrorSystem::handle(ModuleId module, const RunError& error, unsigned line) {
-  // An error while a handler runs is not handled again.
-  if (handlerRunning_) unrecoverable(error.code, module_, line);
+  // An error while a handler runs is not handled again; the report names the place
+  // of the new error, in the module whose statement raised it.
+  if (handlerRunning_) unrecoverable(error.code, module, line);
   code_ = error.code;
   module_ = module;
   line_ = line;
