@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <source_location>
 #include <string>
+#include <utility>
 
 #include "services/machine.h"
 #include "support/screen_setup.h"
@@ -42,9 +44,25 @@ class Demtools {
  private:
   void supportErrorHandler();
 
+  // The steps of setUpScreen.
+  void chooseAdapter(std::string& lastKey);
+  void switchToAdapter();
+  void calibrate(std::string& lastKey);
+  void writeSettingsFile();
+
+  // Runs one statement of this module: an error raised in it goes to
+  // supportErrorHandler, which may run it again or go on after it.
+  template <class Statement>
+  ErrorSystem::Result step(Statement&& statement,
+                           std::source_location where = std::source_location::current()) {
+    return machine_.errors.guard(ModuleId::Demtools, std::forward<Statement>(statement), where);
+  }
+
   Machine& machine_;
   ScreenSetup& setup_;
   std::string fileStatus_;
+  // Set while the probe tries a screen mode: only then does error 5 lower the trial.
+  bool probing_ = false;
 };
 
 }  // namespace pendula
