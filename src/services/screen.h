@@ -25,9 +25,9 @@ inline constexpr int kModeVga = 12;      // 640 x 480, 16 colours, 8 x 16 cells,
 
 struct ModeInfo {
   int mode;
-  int width;         // picture width in pixels
-  int height;        // picture height in pixels
-  int cellWidth;     // text cell in pixels
+  int width;      // picture width in pixels
+  int height;     // picture height in pixels
+  int cellWidth;  // text cell in pixels
   int cellHeight;
   int rows;          // text rows at the mode's start
   int colours;       // 2 or 16
@@ -124,9 +124,16 @@ class Screen {
   // ...implementation state; see screen.cpp
   void clearAll();
   void lineEnd();
+  void nextZone();
+  void advanceRow();
   void putCharacter(std::uint8_t code);
+  void drawGlyph(int row, int column, std::uint8_t code);
   void scrollUp();
   void setPixel(int x, int y, int colour);
+  void fillRect(long long left, long long top, long long right, long long bottom,
+                std::uint8_t colour);
+  long long pixelX(float x) const;
+  long long pixelY(float y) const;
   int drawColour(int colour) const;
   void requireGraphics() const;
 
@@ -136,6 +143,9 @@ class Screen {
   int rows_;
   int row_ = 1;
   int column_ = 1;
+  // A character went into column 80: the cursor moves to the next row when the next
+  // character comes, so a full row followed by a line end makes no empty row.
+  bool wrapPending_ = false;
   std::vector<std::uint8_t> pixels_;
   std::vector<std::uint8_t> text_;
   bool viewportSet_ = false;
