@@ -1,0 +1,207 @@
+// The process entry: reads the command line, loads the fonts, chooses the front-end,
+// runs the program and turns every way it can end into an exit status.
+#include "app/run_program.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <new>
+#include <sstream>
+
+#include "app/options.h"
+#include "main/swing2.h"
+#include "platform/frontends.h"
+#include "platform/headless_frontend.h"
+#include "platform/key_script.h"
+#include "platform/screen_dump_files.h"
+#include "platform/screen_image.h"
+#include "services/errors.h"
+#include "services/font.h"
+#include "services/machine.h"
+
+namespace pendula {
+
+namespace {
+
+// A start-up problem the user can fix: one line on stderr, exit status 2.
+struct UsageProblem {
+  std::string message;
+};
+
+void complain(const std::string& message) { std::cerr << "Pendula: " << message << std::endl; }
+
+std::vector<KeyToken> readKeyFile(const std::string& path) {
+  std::error_code ignored;
+  if (std::filesystem::is_directory(path, ignored)) {
+    throw UsageProblem{"cannot read the key file \"" + path + "\": it is a directory"};
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw UsageProblem{"cannot read the key file \"" + path + "\""};
+  std::ostringstream contents;
+  contents << in.rdbuf();
+  if (in.bad()) throw UsageProblem{"cannot read the key file \"" + path + "\""};
+  return parseKeyFile(contents.str());
+}
+
+// The tokens of a headless run's key script; none for the other front-ends.
+std::vector<KeyToken> keyScriptOf(const Options& options) {
+  if (options.keysFile) return readKeyFile(*options.keysFile);
+  if (options.keys) return parseKeyScript(*options.keys);
+  return {};
+}
+
+// The front-end the options ask for, or the best one this session offers.
+std::unique_ptr<Frontend> chooseFrontend(const Options& options, std::vector<KeyToken> keys) {
+  FrontendOptions frontendOptions;
+  frontendOptions.unpaced = options.unpaced;
+  switch (options.display) {
+    case DisplayChoice::Headless:
+      return std::make_unique<HeadlessFrontend>(std::move(keys), options.maxPolls);
+    case DisplayChoice::Window:
+      if (!windowAvailable()) throw UsageProblem{"--display=window: no display server answers"};
+      return makeWindowFrontend(frontendOptions);
+    case DisplayChoice::Terminal:
+      if (!terminalAvailable()) {
+        throw UsageProblem{"--display=terminal: standard input and output are not both terminals"};
+      }
+      return makeTerminalFrontend(frontendOptions);
+    case DisplayChoice::Automatic:
+      break;
+  }
+  if (windowAvailable()) return makeWindowFrontend(frontendOptions);
+  if (terminalAvailable()) return makeTerminalFrontend(frontendOptions);
+  throw UsageProblem{
+      "no display and no terminal; use --display=headless with --keys or --keys-file"};
+}
+
+int failure(const char* what) {
+  complain(std::string("internal error: ") + what);
+  return kExitFailure;
+}
+
+// Turns the way `body` ended into an exit status. A run-time error that escaped every
+// handler goes to `escaped`, which reports it as an unrecoverable error.
+template <class Body, class Escaped>
+int statusOf(Body&& body, Escaped&& escaped) {
+  try {
+    body();
+    return kExitNormal;  // the end of the main module's code ends the program normally
+  } catch (const ProgramEnd&) {
+    return kExitNormal;
+  } catch (const PollBudgetExhausted& budget) {
+    complain("--max-polls " + std::to_string(budget.polls) + " reached before the program ended");
+    return kExitPollBudget;
+  } catch (const RunError& error) {
+    return escaped(error);
+  } catch (const std::bad_alloc&) {
+    complain("out of memory");
+    return kExitFailure;
+  } catch (const std::exception& error) {
+    return failure(error.what());
+  } catch (...) {
+    return failure("unknown exception");
+  }
+}
+
+// Runs the program on `machine` and returns the exit status.
+int runSwing2(Machine& machine) {
+  return statusOf(
+      [&] {
+        const auto program = std::make_unique<Swing2>(machine);
+        program->run();
+      },
+      [&](const RunError& error) {
+        // Should not happen: every module catches its own errors. Report it as an error
+        // that no handler takes; an error within that report ends the run quietly, its
+        // line already on stderr.
+        return statusOf(
+            [&] { machine.errors.unrecoverable(error.code, ModuleId::Swing2, error.line); },
+            [](const RunError&) { return kExitNormal; });
+      });
+}
+
+// Every way out: files closed, the user's display given back, the dumps written.
+int finish(Machine& machine, Frontend& frontend, const Options& options, int status) {
+  const auto quietly = [&](auto&& step) {
+    const int stepStatus = statusOf(step, [](const RunError&) { return kExitNormal; });
+    if (stepStatus == kExitFailure) status = kExitFailure;
+  };
+  quietly([&] { machine.files.closeAllQuietly(); });
+  quietly([&] { frontend.shutdown(machine.screen); });
+  std::string error;
+  if (options.dumpText && !writeTextDump(machine.screen, *options.dumpText, &error)) {
+    complain("cannot write the text dump " + *options.dumpText + ": " + error);
+    if (status == kExitNormal) status = kExitFailure;
+  }
+  if (options.dumpPng && !writePng(machine.screen, *options.dumpPng, &error)) {
+    complain("cannot write the picture " + *options.dumpPng + ": " + error);
+    if (status == kExitNormal) status = kExitFailure;
+  }
+  return status;
+}
+
+int runWithOptions(const Options& options) {
+  if (options.help) {
+    std::cout << usageText() << std::flush;
+    return kExitNormal;
+  }
+  // A bad key script is reported before anything else is started.
+  std::vector<KeyToken> keys = keyScriptOf(options);
+  std::unique_ptr<FontSet> fonts;
+  try {
+    fonts = std::make_unique<FontSet>(loadConsoleFonts());
+  } catch (const FontError& error) {
+    std::cerr << error.what() << std::endl;
+    return kExitUsage;
+  }
+  const std::unique_ptr<Frontend> frontend = chooseFrontend(options, std::move(keys));
+  if (!frontend) return failure("the front-end could not be started");
+
+  std::unique_ptr<Machine> machine;
+  try {
+    machine = std::make_unique<Machine>(*fonts, *frontend);
+  } catch (...) {
+    // The front-end may have taken the user's terminal or opened a window: give it
+    // back even now, with a blank screen.
+    statusOf([&] { frontend->shutdown(Screen(*fonts)); }, [](const RunError&) { return 0; });
+    throw;
+  }
+  if (options.modes) machine->screen.setAcceptedModes(*options.modes);
+  FileScreenDumper dumper;
+  machine->dumper = &dumper;
+  const int status = runSwing2(*machine);
+  return finish(*machine, *frontend, options, status);
+}
+
+}  // namespace
+
+int runProgram(const std::vector<std::string>& arguments) {
+  try {
+    return runWithOptions(parseOptions(arguments));
+  } catch (const OptionError& error) {
+    complain(error.what());
+    return kExitUsage;
+  } catch (const KeyScriptError& error) {
+    complain(error.what());
+    return kExitUsage;
+  } catch (const UsageProblem& problem) {
+    complain(problem.message);
+    return kExitUsage;
+  } catch (const std::bad_alloc&) {
+    complain("out of memory");
+    return kExitFailure;
+  } catch (const std::exception& error) {
+    return failure(error.what());
+  } catch (...) {
+    return failure("unknown exception");
+  }
+}
+
+int runProgram(int argc, char** argv) {
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+  return runProgram(arguments);
+}
+
+}  // namespace pendula
