@@ -75,8 +75,7 @@ EvaluationPoint advance(const SimState& y, const Slopes& k, float step) {
   return {storeSingle(L{step} * k.rightAngle + y.rightAngle),
           storeSingle(L{step} * k.rightVelocity + y.rightVelocity),
           storeSingle(L{step} * k.leftAngle + y.leftAngle),
-          storeSingle(L{step} * k.leftVelocity + y.leftVelocity),
-          storeSingle(L{y.time} + step)};
+          storeSingle(L{step} * k.leftVelocity + y.leftVelocity), storeSingle(L{y.time} + step)};
 }
 
 // ((k1 + k4) + (k2 + k3) * 2) * sixthStep + y for one component.
@@ -88,17 +87,17 @@ float combine(float k1, float k2, float k3, float k4, float sixthStep, float y) 
 }  // namespace
 
 void rk4Step(const PendulumParams& p, SimState& y) {
-  const Slopes k1 = derivatives(
-      p, {y.rightAngle, y.rightVelocity, y.leftAngle, y.leftVelocity, y.time});
+  const Slopes k1 =
+      derivatives(p, {y.rightAngle, y.rightVelocity, y.leftAngle, y.leftVelocity, y.time});
   const Slopes k2 = derivatives(p, advance(y, k1, p.halfStep));
   const Slopes k3 = derivatives(p, advance(y, k2, p.halfStep));
   const Slopes k4 = derivatives(p, advance(y, k3, p.stepSize));
-  y.rightAngle = combine(k1.rightAngle, k2.rightAngle, k3.rightAngle, k4.rightAngle,
-                         p.sixthStep, y.rightAngle);
-  y.rightVelocity = combine(k1.rightVelocity, k2.rightVelocity, k3.rightVelocity,
-                            k4.rightVelocity, p.sixthStep, y.rightVelocity);
-  y.leftAngle = combine(k1.leftAngle, k2.leftAngle, k3.leftAngle, k4.leftAngle, p.sixthStep,
-                        y.leftAngle);
+  y.rightAngle = combine(k1.rightAngle, k2.rightAngle, k3.rightAngle, k4.rightAngle, p.sixthStep,
+                         y.rightAngle);
+  y.rightVelocity = combine(k1.rightVelocity, k2.rightVelocity, k3.rightVelocity, k4.rightVelocity,
+                            p.sixthStep, y.rightVelocity);
+  y.leftAngle =
+      combine(k1.leftAngle, k2.leftAngle, k3.leftAngle, k4.leftAngle, p.sixthStep, y.leftAngle);
   y.leftVelocity = combine(k1.leftVelocity, k2.leftVelocity, k3.leftVelocity, k4.leftVelocity,
                            p.sixthStep, y.leftVelocity);
 }

@@ -70,8 +70,7 @@ Swing2::PassEnd Swing2::pass() {
   rk4Step(params_, state_);
   state_.time = storeSingle(static_cast<long double>(state_.time) + params_.stepSize);
   // The step count wraps from the largest 32-bit value to the smallest.
-  state_.stepCount =
-      static_cast<std::int32_t>(static_cast<std::uint32_t>(state_.stepCount) + 1u);
+  state_.stepCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(state_.stepCount) + 1u);
   store_.storeSample(state_.stepCount, state_.rightAngle, state_.leftAngle);
   if (control_.pointsToStore != 0 && state_.stepCount == control_.pointsToStore) {
     saveDialog();

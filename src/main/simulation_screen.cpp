@@ -24,8 +24,7 @@ void Swing2::showSimulationScreen() {
   screen_.clearScreen();
   // The first and the last text row stay outside the picture.
   const long double margin = 9.0L * setup_.verticalScale;
-  screen_.setViewport(0, nearestInteger(margin), 639,
-                      nearestInteger(setup_.screenHeight - margin));
+  screen_.setViewport(0, nearestInteger(margin), 639, nearestInteger(setup_.screenHeight - margin));
   screen_.moveCursor(1, 1);
   screen_.printItem("two coupled pendula");
   screen_.moveCursor(1, 45);

@@ -16,10 +16,12 @@ namespace {
 
 // The keys of the run loop, the fields, the file-name entry and a few special keys.
 constexpr std::array<const char*, 48> kKeys{
-    "E", "F", "H", "N", "P", "R", "+", "-", "2", "5", "0", "1", "3", "4", "6", "7",
-    "8", "9", ".", "Y", "N", "y", "n", "a", "r", "{Enter}", "{Enter}", "{Enter}",
-    "{Backspace}", ",", "\"", "{Up}", "{F1}", "{Esc}", "{Tab}", "{Ctrl-C}", "{idle 5}",
-    "{idle 50}", "{idle 400}", " ", "e", "f", "h", "p", "{Key 0}", "{Key 255}", "x", "&"};
+    "E",    "F",       "H",       "N",        "P",           "R",         "+",          "-",
+    "2",    "5",       "0",       "1",        "3",           "4",         "6",          "7",
+    "8",    "9",       ".",       "Y",        "N",           "y",         "n",          "a",
+    "r",    "{Enter}", "{Enter}", "{Enter}",  "{Backspace}", ",",         "\"",         "{Up}",
+    "{F1}", "{Esc}",   "{Tab}",   "{Ctrl-C}", "{idle 5}",    "{idle 50}", "{idle 400}", " ",
+    "e",    "f",       "h",       "p",        "{Key 0}",     "{Key 255}", "x",          "&"};
 
 std::string keysFrom(const std::uint8_t* data, std::size_t size) {
   std::string keys;

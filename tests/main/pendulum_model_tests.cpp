@@ -1,6 +1,4 @@
 // The model against hand-derived values and an independent reference integration.
-#include "main/pendulum_model.h"
-
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -8,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "main/pendulum_model.h"
 #include "services/errors.h"
 
 namespace pendula {
@@ -24,8 +23,7 @@ struct Model {
     params.sixthStep = params.stepSize / 6;
   }
   EvaluationPoint at() const {
-    return {state.rightAngle, state.rightVelocity, state.leftAngle, state.leftVelocity,
-            state.time};
+    return {state.rightAngle, state.rightVelocity, state.leftAngle, state.leftVelocity, state.time};
   }
   void step() {
     rk4Step(params, state);

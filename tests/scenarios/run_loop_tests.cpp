@@ -27,8 +27,8 @@ class RunLoop : public ::testing::Test {
 
 TEST_F(RunLoop, SimulationScreenOnVga) {
   const std::string screen = snapAfter("{idle 5}{snap s}e", "s");
-  EXPECT_EQ(dumpRow(screen, 1), "two coupled pendula" + std::string(25, ' ') +
-                                    "integration stepsize = .02");
+  EXPECT_EQ(dumpRow(screen, 1),
+            "two coupled pendula" + std::string(25, ' ') + "integration stepsize = .02");
   EXPECT_EQ(dumpRow(screen, 30), std::string(23, ' ') + "--  Press 'H' for Help Menu  --");
   EXPECT_EQ(readFile(dir_ / "dump.txt"), screen);
 }
@@ -55,12 +55,13 @@ TEST_F(RunLoop, DelayCommandsShowInTheHelpMenu) {
   struct Case {
     const char* keys;
     bool slowed;
-  } cases[] = {{"", false}, {"+", false}, {"-", true}, {"---+", true}, {"-R", false},
-               {"-+", false}};
+  } cases[] = {{"", false},    {"+", false},  {"-", true},
+               {"---+", true}, {"-R", false}, {"-+", false}};
   for (const auto& c : cases) {
-    const std::string menu = snapAfter(std::string("{idle 1}") + c.keys + "H{snap m}x{idle 1}e", "m");
-    const bool listsR = menu.find("R  --  reset the simulation to its initial speed") !=
-                        std::string::npos;
+    const std::string menu =
+        snapAfter(std::string("{idle 1}") + c.keys + "H{snap m}x{idle 1}e", "m");
+    const bool listsR =
+        menu.find("R  --  reset the simulation to its initial speed") != std::string::npos;
     const bool listsPlus = menu.find("+  --  speed up the simulation") != std::string::npos;
     EXPECT_EQ(listsR, c.slowed) << c.keys;
     EXPECT_EQ(listsPlus, c.slowed) << c.keys;
@@ -96,8 +97,7 @@ TEST_F(RunLoop, OverflowReachesTheTrapAndRestartsAfterTheDialog) {
   keys += ".02{Enter}{idle 1}{snap restarted}e";
   const std::string trap = snapAfter(keys, "trap");
   EXPECT_EQ(dumpRow(trap, 3), "--  Overflow !!!  --  Select different values.");
-  EXPECT_EQ(dumpRow(trap, 30).substr(12),
-            "--  Press 'E' to END  --  any other key to restart  --");
+  EXPECT_EQ(dumpRow(trap, 30).substr(12), "--  Press 'E' to END  --  any other key to restart  --");
   EXPECT_NE(readFile(dir_ / "dialog.txt").find("Right pendulum:"), std::string::npos);
   const std::string restarted = readFile(dir_ / "restarted.txt");
   EXPECT_EQ(dumpRow(restarted, 1).substr(44), "integration stepsize = .02");
