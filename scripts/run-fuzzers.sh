@@ -3,7 +3,7 @@
 # which keeps what the target found interesting. A crash fails the run and leaves the
 # crashing input in tests/fuzz/crashes/.
 set -euo pipefail
-build=$1
+build=$(cd "$1" && pwd)
 seconds=$2
 shift 2
 root=$(cd "$(dirname "$0")/.." && pwd)

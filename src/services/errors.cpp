@@ -8,7 +8,7 @@
 
 namespace pendula {
 
-void raiseError(int code, std::source_location where) {
+void raiseError(int code, SourceLine where) {
   if (code <= 0 || code > 255) code = 5;
   throw RunError{code, where.line()};
 }

@@ -3,11 +3,18 @@
 #pragma once
 
 #include <functional>
-#include <source_location>
 #include <string>
 #include <string_view>
 
 namespace pendula {
+
+// The source line of a call, taken where the call is written: the default argument
+// `SourceLine::here()` is evaluated at the caller.
+struct SourceLine {
+  unsigned value;
+  static constexpr SourceLine here(unsigned line = __builtin_LINE()) { return {line}; }
+  constexpr unsigned line() const { return value; }
+};
 
 // A run-time error in flight. `line` is the source line of the place that raised it.
 struct RunError {
@@ -21,7 +28,7 @@ struct ProgramEnd {};
 
 // Raises the run-time error `code`; a code of 0 or above 255 raises 5 instead.
 [[noreturn]] void raiseError(int code,
-                             std::source_location where = std::source_location::current());
+                             SourceLine where = SourceLine::here());
 
 // The two modules of the program, each with its own handler slot.
 enum class ModuleId { Swing2 = 1, Demtools = 2 };
@@ -71,7 +78,7 @@ class ErrorSystem {
   // cannot take ends the program through the reporter.
   template <class Statement>
   Result guard(ModuleId module, Statement&& statement,
-               std::source_location where = std::source_location::current()) {
+               SourceLine where = SourceLine::here()) {
     for (;;) {
       try {
         statement();

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <string>
 #include <utility>
 
@@ -54,7 +53,7 @@ class Demtools {
   // supportErrorHandler, which may run it again or go on after it.
   template <class Statement>
   ErrorSystem::Result step(Statement&& statement,
-                           std::source_location where = std::source_location::current()) {
+                           SourceLine where = SourceLine::here()) {
     return machine_.errors.guard(ModuleId::Demtools, std::forward<Statement>(statement), where);
   }
 

@@ -1,5 +1,6 @@
 // Arbitrary text through the number conversion and its stores, and arbitrary float
 // bits through the printed form: only the program's own errors may come out.
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -22,8 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size >= 4) {
     float bitsAsFloat;
     std::memcpy(&bitsAsFloat, data, 4);
-    const std::string printed = pendula::printedForm(bitsAsFloat);
-    if (printed.empty() || printed.back() != ' ') std::abort();
+    try {
+      const std::string printed = pendula::printedForm(bitsAsFloat);
+      if (!std::isfinite(bitsAsFloat) || printed.back() != ' ') std::abort();
+    } catch (const pendula::RunError& error) {
+      // Only infinities and NaN have no printed form.
+      if (error.code != 6 || std::isfinite(bitsAsFloat)) std::abort();
+    }
   }
   return 0;
 }
