@@ -54,7 +54,11 @@ TEST_F(HelpMenu, ListsTheCommandsUnderTheBanner) {
   for (const auto& c : cases) {
     const std::string menu =
         snapAfter(std::string("{idle 1}") + c.before + "H{snap m}x{idle 1}e", "m");
-    EXPECT_EQ(dumpRow(menu, 1).substr(0, 10), "Pendula   ") << c.before;
+    // The title, three blanks, and the credit line as it is stored, each non-blank
+    // character one code lower.
+    EXPECT_EQ(dumpRow(menu, 1),
+              "Pendula   Pendula is free software: share it and change it freely.")
+        << c.before;
     std::vector<std::string> expected = kMenuAtInitialSpeed;
     if (c.slowedDown) {
       expected.insert(expected.begin() + 6, {"R  --  reset the simulation to its initial speed",
