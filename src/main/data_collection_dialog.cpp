@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "main/swing2.h"
+#include "main/value_ranges.h"
 
 namespace pendula {
 
@@ -10,22 +11,9 @@ namespace {
 
 constexpr std::int32_t kStoreCapacity = SampleStore::kCapacity;
 
-bool anyValue(float) { return true; }
-bool velocityInRange(float v) { return v >= -10 && v <= 10; }
-bool ignoredInRange(std::int16_t n) { return n >= 0 && n <= kStoreCapacity; }
-bool storedInRange(std::int16_t n) { return n >= 1 && n <= kStoreCapacity; }
-
 }  // namespace
 
 void Swing2::dataCollectionDialog() {
-  const auto lineEnd = [&] { screen_.printItem("", After::LineEnd); };
-  const auto single = [&](float defaultValue) {
-    return [this, defaultValue] { return demtools_.inputSingle(defaultValue); };
-  };
-  const auto integer = [&](std::int16_t defaultValue) {
-    return [this, defaultValue] { return demtools_.inputInteger(defaultValue); };
-  };
-
   screen_.resetViewport();
   screen_.clearScreen();
 
@@ -37,7 +25,7 @@ void Swing2::dataCollectionDialog() {
     state_.stepCount = kStoreCapacity;
     screen_.printItem("32000 integrations have been stored.", After::LineEnd);
   }
-  lineEnd();
+  lineEnds(1);
   screen_.printItem("Press <ENTER> to output these values to an ASCII file.", After::LineEnd);
   screen_.printItem("Do you want to output values already computed (Y or N) ? ");
   control_.outputAnswer = demtools_.inputYesNo("Y");
@@ -45,62 +33,39 @@ void Swing2::dataCollectionDialog() {
 
   // A new collection: the defaults are the present state, so Enter alone goes on with
   // the motion from where it is.
-  lineEnd();
-  lineEnd();
-  screen_.printItem("", After::NextZone);
-  screen_.printItem("Right pendulum:", After::LineEnd);
-  lineEnd();
-
-  screen_.printItem("Press <ENTER> for the current angle of");
-  screen_.printItem(state_.rightAngle);
-  screen_.printItem("radians.", After::LineEnd);
-  state_.rightAngle = ask("Initial angle = ", single(state_.rightAngle), anyValue);
+  lineEnds(2);
+  printHeading("Right pendulum:");
+  state_.rightAngle = askSingle("Press <ENTER> for the current angle of", state_.rightAngle,
+                                "radians.", "Initial angle = ", ranges::anyValue);
   state_.initialRightAngle = state_.rightAngle;
-  lineEnd();
-  lineEnd();
-
-  screen_.printItem("Press <ENTER> for the current velocity of");
-  screen_.printItem(state_.rightVelocity);
-  screen_.printItem("radians/sec.", After::LineEnd);
-  state_.rightVelocity = ask(
-      "Initial velocity (between -10 and 10) = ", single(state_.rightVelocity), velocityInRange);
+  lineEnds(2);
+  state_.rightVelocity =
+      askSingle("Press <ENTER> for the current velocity of", state_.rightVelocity, "radians/sec.",
+                "Initial velocity (between -10 and 10) = ", ranges::velocity);
   state_.initialRightVelocity = state_.rightVelocity;
-  lineEnd();
-  lineEnd();
-  lineEnd();
+  lineEnds(3);
 
-  screen_.printItem("", After::NextZone);
-  screen_.printItem("Left pendulum:", After::LineEnd);
-  lineEnd();
-
-  screen_.printItem("Press <ENTER> for the current angle of");
-  screen_.printItem(state_.leftAngle);
-  screen_.printItem("radians.", After::LineEnd);
-  state_.leftAngle = ask("Initial angle = ", single(state_.leftAngle), anyValue);
+  printHeading("Left pendulum:");
+  state_.leftAngle = askSingle("Press <ENTER> for the current angle of", state_.leftAngle,
+                               "radians.", "Initial angle = ", ranges::anyValue);
   state_.initialLeftAngle = state_.leftAngle;
-  lineEnd();
-  lineEnd();
-
-  screen_.printItem("Press <ENTER> for the current velocity of");
-  screen_.printItem(state_.leftVelocity);
-  screen_.printItem("radians/sec.", After::LineEnd);
+  lineEnds(2);
   state_.leftVelocity =
-      ask("Initial velocity (between -10 and 10) = ", single(state_.leftVelocity), velocityInRange);
+      askSingle("Press <ENTER> for the current velocity of", state_.leftVelocity, "radians/sec.",
+                "Initial velocity (between -10 and 10) = ", ranges::velocity);
   state_.initialLeftVelocity = state_.leftVelocity;
-  lineEnd();
-  lineEnd();
-  lineEnd();
+  lineEnds(3);
 
   screen_.printItem("Press <ENTER> for 1000 points ignored.", After::LineEnd);
-  control_.pointsToIgnore =
-      ask("Number of points to ignore for transient (0 - 32000 points) = ", integer(1000),
-          ignoredInRange);
-  lineEnd();
-  lineEnd();
+  control_.pointsToIgnore = ask(
+      "Number of points to ignore for transient (0 - 32000 points) = ",
+      [this] { return demtools_.inputInteger(1000); }, ranges::pointsToIgnore);
+  lineEnds(2);
 
   screen_.printItem("Press <ENTER> for 8000 points.", After::LineEnd);
-  control_.pointsToStore =
-      ask("Number of points to store (1 - 32000 points) = ", integer(8000), storedInRange);
+  control_.pointsToStore = ask(
+      "Number of points to store (1 - 32000 points) = ",
+      [this] { return demtools_.inputInteger(8000); }, ranges::pointsToStore);
 
   // A key during the transient cancels the collection (pointsToStore back to 0).
   runTransient();

@@ -1,114 +1,57 @@
 // The parameter dialog: ten questions for the next run, the initial angles and
 // velocities of both pendula, friction, drive, coupling and step size.
 #include "main/swing2.h"
+#include "main/value_ranges.h"
 
 namespace pendula {
 
-namespace {
-
-bool anyValue(float) { return true; }
-bool velocityInRange(float v) { return v >= -10 && v <= 10; }
-bool frictionInRange(float v) { return v >= 0 && v <= 1; }
-bool nonNegative(float v) { return v >= 0; }
-bool couplingInRange(float v) { return v >= 0 && v <= 5; }
-bool positive(float v) { return v > 0; }
-
-}  // namespace
-
 void Swing2::parameterDialog() {
-  const auto lineEnd = [&] { screen_.printItem("", After::LineEnd); };
-  const auto single = [&](float defaultValue) {
-    return [this, defaultValue] { return demtools_.inputSingle(defaultValue); };
-  };
-
   screen_.resetViewport();
   screen_.clearScreen();
 
-  screen_.printItem("", After::NextZone);
-  screen_.printItem("Right pendulum:", After::LineEnd);
-  lineEnd();
-
   // Angles and velocities offer the values of the last restart, so Enter alone starts
   // the run again from where it last started; the restart makes them the new initials.
-  screen_.printItem("Press <ENTER> for the initial angle to be");
-  screen_.printItem(state_.initialRightAngle);
-  screen_.printItem("radians.", After::LineEnd);
-  state_.rightAngle = ask("Initial angle = ", single(state_.initialRightAngle), anyValue);
-  lineEnd();
-  lineEnd();
-
-  screen_.printItem("Press <ENTER> for the initial velocity to be");
-  screen_.printItem(state_.initialRightVelocity);
-  screen_.printItem("radians/sec.", After::LineEnd);
+  printHeading("Right pendulum:");
+  state_.rightAngle =
+      askSingle("Press <ENTER> for the initial angle to be", state_.initialRightAngle, "radians.",
+                "Initial angle = ", ranges::anyValue);
+  lineEnds(2);
   state_.rightVelocity =
-      ask("Initial velocity (between -10 and 10) = ", single(state_.initialRightVelocity),
-          velocityInRange);
-  lineEnd();
-  lineEnd();
-
-  screen_.printItem("Press <ENTER> for the coefficient of friction to be");
-  screen_.printItem(params_.rightFriction, After::LineEnd);
+      askSingle("Press <ENTER> for the initial velocity to be", state_.initialRightVelocity,
+                "radians/sec.", "Initial velocity (between -10 and 10) = ", ranges::velocity);
+  lineEnds(2);
   params_.rightFriction =
-      ask("Coefficient of friction (between 0 and 1) = ", single(params_.rightFriction),
-          frictionInRange);
-  lineEnd();
-  lineEnd();
-
-  screen_.printItem("Press <ENTER> for the driving amplitude to be");
-  screen_.printItem(params_.driveAmplitude, After::LineEnd);
+      askSingle("Press <ENTER> for the coefficient of friction to be", params_.rightFriction,
+                nullptr, "Coefficient of friction (between 0 and 1) = ", ranges::friction);
+  lineEnds(2);
   params_.driveAmplitude =
-      ask("Driving amplitude (non-negative) = ", single(params_.driveAmplitude), nonNegative);
-  lineEnd();
-  lineEnd();
-
-  screen_.printItem("Press <ENTER> for the driving frequency to be");
-  screen_.printItem(params_.driveFrequency, After::LineEnd);
+      askSingle("Press <ENTER> for the driving amplitude to be", params_.driveAmplitude, nullptr,
+                "Driving amplitude (non-negative) = ", ranges::nonNegative);
+  lineEnds(2);
   params_.driveFrequency =
-      ask("Driving frequency (non-negative) = ", single(params_.driveFrequency), nonNegative);
-  lineEnd();
-  lineEnd();
+      askSingle("Press <ENTER> for the driving frequency to be", params_.driveFrequency, nullptr,
+                "Driving frequency (non-negative) = ", ranges::nonNegative);
+  lineEnds(2);
 
-  screen_.printItem("", After::NextZone);
-  screen_.printItem("Left pendulum:", After::LineEnd);
-  lineEnd();
-
-  screen_.printItem("Press <ENTER> for the initial angle to be");
-  screen_.printItem(state_.initialLeftAngle);
-  screen_.printItem("radians.", After::LineEnd);
-  state_.leftAngle = ask("Initial angle = ", single(state_.initialLeftAngle), anyValue);
-  lineEnd();
-  lineEnd();
-
-  screen_.printItem("Press <ENTER> for the initial velocity to be");
-  screen_.printItem(state_.initialLeftVelocity);
-  screen_.printItem("radians/sec.", After::LineEnd);
+  printHeading("Left pendulum:");
+  state_.leftAngle = askSingle("Press <ENTER> for the initial angle to be", state_.initialLeftAngle,
+                               "radians.", "Initial angle = ", ranges::anyValue);
+  lineEnds(2);
   state_.leftVelocity =
-      ask("Initial velocity (between -10 and 10) = ", single(state_.initialLeftVelocity),
-          velocityInRange);
-  lineEnd();
-  lineEnd();
-
-  screen_.printItem("Press <ENTER> for the coefficient of friction to be");
-  screen_.printItem(params_.leftFriction, After::LineEnd);
+      askSingle("Press <ENTER> for the initial velocity to be", state_.initialLeftVelocity,
+                "radians/sec.", "Initial velocity (between -10 and 10) = ", ranges::velocity);
+  lineEnds(2);
   params_.leftFriction =
-      ask("Coefficient of friction (between 0 and 1) = ", single(params_.leftFriction),
-          frictionInRange);
+      askSingle("Press <ENTER> for the coefficient of friction to be", params_.leftFriction,
+                nullptr, "Coefficient of friction (between 0 and 1) = ", ranges::friction);
   // One empty row more here parts the two pendula from the shared parameters.
-  lineEnd();
-  lineEnd();
-  lineEnd();
-
-  screen_.printItem("Press <ENTER> for the coupling to be");
-  screen_.printItem(params_.coupling, After::LineEnd);
-  params_.coupling =
-      ask("Coupling (between 0 and 5) = ", single(params_.coupling), couplingInRange);
-  lineEnd();
-  lineEnd();
-
+  lineEnds(3);
+  params_.coupling = askSingle("Press <ENTER> for the coupling to be", params_.coupling, nullptr,
+                               "Coupling (between 0 and 5) = ", ranges::coupling);
+  lineEnds(2);
   // halfStep and sixthStep follow from the new step size at the restart.
-  screen_.printItem("Press <ENTER> for an integration stepsize =");
-  screen_.printItem(params_.stepSize, After::LineEnd);
-  params_.stepSize = ask("Integration step size = ", single(params_.stepSize), positive);
+  params_.stepSize = askSingle("Press <ENTER> for an integration stepsize =", params_.stepSize,
+                               nullptr, "Integration step size = ", ranges::positive);
 }
 
 }  // namespace pendula

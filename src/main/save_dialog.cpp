@@ -6,6 +6,7 @@
 #include <string>
 
 #include "main/swing2.h"
+#include "main/value_ranges.h"
 
 namespace pendula {
 
@@ -15,8 +16,6 @@ constexpr int kRightRow = 1;  // row 1 of the store: the right pendulum, r-pend.
 constexpr int kLeftRow = 2;   // row 2: the left pendulum, l-pend.dat
 constexpr int kValuesPerLine = 8;
 constexpr int kOutputFile = 1;
-
-bool choiceInRange(std::int16_t choice) { return choice >= 0 && choice <= 3; }
 
 }  // namespace
 
@@ -36,16 +35,14 @@ std::int32_t Swing2::writeSamples(int row) {
 }
 
 void Swing2::saveDialog() {
-  const auto lineEnd = [&] { screen_.printItem("", After::LineEnd); };
-
   screen_.resetViewport();
   screen_.clearScreen();
   screen_.printItem("   left = 1   right = 2   both = 3", After::LineEnd);
-  lineEnd();
+  lineEnds(1);
   screen_.printItem("Press <ENTER> for no save.", After::LineEnd);
   const std::int16_t choice = ask(
       "Which mass's angle do you want to save ? ", [this] { return demtools_.inputDigit(0); },
-      choiceInRange);
+      ranges::saveChoice);
 
   // A failure writing or closing a file is an error of this module and goes to the
   // run loop's trap; the message below is printed only once the data reached the disk.
@@ -61,7 +58,7 @@ void Swing2::saveDialog() {
       throw;
     }
     machine_.files.closeAllFiles();
-    if (lineEndFirst) lineEnd();
+    if (lineEndFirst) lineEnds(1);
     screen_.printItem("Created ");
     screen_.printItem(name);
     screen_.printItem(", an ASCII file with");
@@ -74,8 +71,7 @@ void Swing2::saveDialog() {
   if (choice == 3) machine_.frontend.sleepFor(std::chrono::seconds(1));
   if (choice == 2 || choice == 3) writeFile("r-pend.dat", kRightRow, false);
 
-  lineEnd();
-  lineEnd();
+  lineEnds(2);
   screen_.printItem("Press <ENTER> to end.", After::LineEnd);
   screen_.printItem("Perform another calculation (Y or N) ? ");
   if (demtools_.inputYesNo("N") == "N") machine_.endProgram();

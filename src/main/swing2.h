@@ -68,6 +68,15 @@ class Swing2 {
   // Writes row `row` of the store to file 1, eight printed forms a line; returns 8L.
   std::int32_t writeSamples(int row);
 
+  // Pieces the dialogs share (dialog_questions.cpp): `count` line ends; a heading in
+  // the second print zone followed by an empty row; and one number question, the
+  // explanatory line with the value that Enter keeps (and its unit, if any), then the
+  // prompt and an inputSingle field by the re-prompt rule.
+  void lineEnds(int count);
+  void printHeading(const char* title);
+  float askSingle(const char* explanation, float defaultValue, const char* unit, const char* prompt,
+                  bool (*accepted)(float));
+
   // The re-prompt rule: column 1 of the current row, the prompt, the field; again on
   // the same row while `accepted` says no.
   template <class Field, class Test>
