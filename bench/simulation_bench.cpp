@@ -72,8 +72,8 @@ void BM_StepFloor(benchmark::State& st) {
     long double time = t;
     for (int e = 0; e < 4; ++e) {
       k[e][0] = point[1];
-      k[e][1] = (-0.01L * point[1] - std::sin(point[0])) + (point[2] - point[0]) * 0.2L +
-                std::sin(time);
+      k[e][1] =
+          (-0.01L * point[1] - std::sin(point[0])) + (point[2] - point[0]) * 0.2L + std::sin(time);
       k[e][2] = point[3];
       k[e][3] = (-0.01L * point[3] - std::sin(point[2])) + (point[0] - point[2]) * 0.2L;
       const long double h = e < 2 ? 0.01L : 0.02L;
