@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libcairo2-dev zlib1g-dev libsdl2-dev
+  libcairo2-dev zlib1g-dev libsdl2-dev libx11-dev
   console-setup-linux
   xvfb xauth xdotool x11-apps imagemagick tmux
   clang libclang-rt-14-dev

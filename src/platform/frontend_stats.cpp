@@ -39,9 +39,9 @@ void FrontendStats::countPoll() {
   const Clock::time_point now = Clock::now();
   const double ms = millisecondsBetween(secondStart_, now);
   if (ms < 1000) return;
-  std::fprintf(out_, "pendula stats %s: at %.1f s: %.1f pictures/s, %.1f polls/s\n",
-               name_.c_str(), millisecondsBetween(start_, now) / 1000,
-               secondPictures_ * 1000.0 / ms, secondPolls_ * 1000.0 / ms);
+  std::fprintf(out_, "pendula stats %s: at %.1f s: %.1f pictures/s, %.1f polls/s\n", name_.c_str(),
+               millisecondsBetween(start_, now) / 1000, secondPictures_ * 1000.0 / ms,
+               secondPolls_ * 1000.0 / ms);
   std::fflush(out_);
   secondStart_ = now;
   secondPolls_ = secondPictures_ = 0;
@@ -56,6 +56,8 @@ void FrontendStats::countPicture(Clock::time_point when) {
     ++latencies_;
     latencySumMs_ += ms;
     if (ms > latencyMaxMs_) latencyMaxMs_ = ms;
+    std::fprintf(out_, "pendula stats %s: key to picture %.2f ms\n", name_.c_str(), ms);
+    std::fflush(out_);
   }
 }
 

@@ -16,10 +16,10 @@
 #include "platform/frame_pacer.h"
 #include "platform/frontend_stats.h"
 #include "platform/frontends.h"
-#include "platform/termination_signals.h"
 #include "platform/terminal_keys.h"
 #include "platform/terminal_render.h"
 #include "platform/terminal_session.h"
+#include "platform/termination_signals.h"
 #include "services/errors.h"
 #include "services/screen.h"
 
@@ -56,8 +56,8 @@ class TerminalFrontend : public Frontend {
   TerminalSession session_;
   TerminalKeyDecoder keys_;
   TerminalSession::Size size_;
-  TerminalPicture shown_;    // what the terminal shows; empty after a clear
-  int messageForRows_ = 0;   // the rows the size message asks for; 0 while none is shown
+  TerminalPicture shown_;   // what the terminal shows; empty after a clear
+  int messageForRows_ = 0;  // the rows the size message asks for; 0 while none is shown
   bool redrawNeeded_ = true;
   bool everShown_ = false;
   bool hungUp_ = false;
@@ -85,6 +85,13 @@ void TerminalFrontend::readInput() {
   lastRead_ = Clock::now();
   char buffer[256];
   for (;;) {
+    // Never blocks, whatever the terminal's settings: after a stop and continue the
+    // shell may have put the terminal back into line mode before it is taken over again.
+    pollfd ready{session_.input(), POLLIN, 0};
+    if (::poll(&ready, 1, 0) <= 0) return;
+    // The terminal went away: the program ends once what came before is read.
+    if (ready.revents & (POLLHUP | POLLERR | POLLNVAL)) hungUp_ = true;
+    if ((ready.revents & POLLIN) == 0) return;
     const ssize_t got = ::read(session_.input(), buffer, sizeof buffer);
     if (got > 0) {
       const Clock::time_point now = Clock::now();
@@ -142,6 +149,7 @@ void TerminalFrontend::showIfChanged(const Screen& screen, bool mayWait) {
 
 std::string TerminalFrontend::poll(const Screen& screen) {
   stats_.polled();
+  checkSignals();
   if (Clock::now() - lastRead_ >= kReadInterval) readInput();
   checkSignals();
   showIfChanged(screen, true);

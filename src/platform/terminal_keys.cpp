@@ -18,35 +18,68 @@ constexpr char kEsc = '\x1b';
 // The scan code of the final letter of a CSI or SS3 sequence; 0 for none.
 int scanOfFinal(char final) {
   switch (final) {
-    case 'A': return pc::kUp;
-    case 'B': return pc::kDown;
-    case 'C': return pc::kRight;
-    case 'D': return pc::kLeft;
-    case 'H': return pc::kHome;
-    case 'F': return pc::kEnd;
-    case 'Z': return pc::kShiftTab;
-    case 'P': return pc::functionKey(1);
-    case 'Q': return pc::functionKey(2);
-    case 'R': return pc::functionKey(3);
-    case 'S': return pc::functionKey(4);
-    default: return 0;
+    case 'A':
+      return pc::kUp;
+    case 'B':
+      return pc::kDown;
+    case 'C':
+      return pc::kRight;
+    case 'D':
+      return pc::kLeft;
+    case 'H':
+      return pc::kHome;
+    case 'F':
+      return pc::kEnd;
+    case 'Z':
+      return pc::kShiftTab;
+    case 'P':
+      return pc::functionKey(1);
+    case 'Q':
+      return pc::functionKey(2);
+    case 'R':
+      return pc::functionKey(3);
+    case 'S':
+      return pc::functionKey(4);
+    default:
+      return 0;
   }
 }
 
 // The scan code of a CSI "number ~" sequence (VT220 style); 0 for none.
 int scanOfTildeNumber(int number) {
   switch (number) {
-    case 1: case 7: return pc::kHome;
-    case 2: return pc::kInsert;
-    case 3: return pc::kDelete;
-    case 4: case 8: return pc::kEnd;
-    case 5: return pc::kPageUp;
-    case 6: return pc::kPageDown;
-    case 11: case 12: case 13: case 14: case 15: return pc::functionKey(number - 10);
-    case 17: case 18: case 19: case 20: case 21: return pc::functionKey(number - 11);
-    case 23: return pc::functionKey(11);
-    case 24: return pc::functionKey(12);
-    default: return 0;
+    case 1:
+    case 7:
+      return pc::kHome;
+    case 2:
+      return pc::kInsert;
+    case 3:
+      return pc::kDelete;
+    case 4:
+    case 8:
+      return pc::kEnd;
+    case 5:
+      return pc::kPageUp;
+    case 6:
+      return pc::kPageDown;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+      return pc::functionKey(number - 10);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+      return pc::functionKey(number - 11);
+    case 23:
+      return pc::functionKey(11);
+    case 24:
+      return pc::functionKey(12);
+    default:
+      return 0;
   }
 }
 
@@ -98,9 +131,12 @@ TerminalKeyDecoder::Parse TerminalKeyDecoder::parse(std::string& key, std::size_
   }
   char32_t c = 0;
   switch (decodeUtf8(pending_, 0, c, used)) {
-    case Utf8Step::Incomplete: return Parse::Incomplete;
-    case Utf8Step::Invalid: return Parse::Skip;
-    case Utf8Step::Character: break;
+    case Utf8Step::Incomplete:
+      return Parse::Incomplete;
+    case Utf8Step::Invalid:
+      return Parse::Skip;
+    case Utf8Step::Character:
+      break;
   }
   const int code = cp437OfTypedCharacter(c);
   if (code < 0) return Parse::Skip;

@@ -126,8 +126,8 @@ TerminalCell renderCell(const Screen& screen, int row, int column) {
   }
   if (dots == 0) return {};
   // The most frequent colour; of equally frequent ones the lowest.
-  const int value = static_cast<int>(std::max_element(counts.begin() + 1, counts.end()) -
-                                     counts.begin());
+  const int value =
+      static_cast<int>(std::max_element(counts.begin() + 1, counts.end()) - counts.begin());
   TerminalCell cell;
   cell.colour =
       static_cast<std::uint8_t>(nearestPaletteColour(screen.rgb(static_cast<std::uint8_t>(value))));
@@ -161,8 +161,8 @@ std::string drawDifferences(const TerminalPicture& before, const TerminalPicture
       if (!full && cell == before.at(row, column)) continue;
       if (row != cursorRow || column != cursorColumn) moveTo(row, column, out);
       // A blank needs only the black background, which every colour here has.
-      const int wanted = cell.colour == 0 ? (sgr < 0 ? sgrForeground(7) : sgr)
-                                          : sgrForeground(cell.colour);
+      const int wanted =
+          cell.colour == 0 ? (sgr < 0 ? sgrForeground(7) : sgr) : sgrForeground(cell.colour);
       if (wanted != sgr) {
         out += "\x1b[0;" + std::to_string(wanted) + ";40m";
         sgr = wanted;

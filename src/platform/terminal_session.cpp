@@ -27,16 +27,16 @@ constexpr char kLeaveSequence[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 
 struct SavedTerminal {
-  volatile std::sig_atomic_t active = 0;    // the terminal is taken over
-  volatile std::sig_atomic_t resized = 0;   // SIGWINCH came
-  volatile std::sig_atomic_t continued = 0; // SIGCONT came
+  volatile std::sig_atomic_t active = 0;     // the terminal is taken over
+  volatile std::sig_atomic_t resized = 0;    // SIGWINCH came
+  volatile std::sig_atomic_t continued = 0;  // SIGCONT came
   int input = -1;
   int output = -1;
   termios saved{};
   termios raw{};
-  int realStderr = -1;      // the user's standard error while it is held back
-  int heldStderr = -1;      // where standard error goes meanwhile
-  struct sigaction previous[NSIG]{};
+  int realStderr = -1;  // the user's standard error while it is held back
+  int heldStderr = -1;  // where standard error goes meanwhile
+  struct sigaction previous[NSIG] {};
   bool handlersInstalled = false;
 };
 

@@ -17,7 +17,6 @@ enum class Utf8Step { Character, Incomplete, Invalid };
 // Decodes the UTF-8 character at `position` of `bytes`. Character: `c` holds it and
 // `length` its bytes. Incomplete: the bytes end inside the character. Invalid: the byte
 // at `position` starts no character (`length` 1, to skip it).
-Utf8Step decodeUtf8(std::string_view bytes, std::size_t position, char32_t& c,
-                    std::size_t& length);
+Utf8Step decodeUtf8(std::string_view bytes, std::size_t position, char32_t& c, std::size_t& length);
 
 }  // namespace pendula

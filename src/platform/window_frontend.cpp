@@ -28,6 +28,9 @@
 #include "services/font.h"
 #include "services/screen.h"
 
+// Last: it brings Xlib's macros along.
+#include <SDL_syswm.h>
+
 namespace pendula {
 
 namespace {
@@ -53,20 +56,31 @@ class XErrorGuard {
  public:
   using Handler = int (*)(void*, void*);
   using SetHandler = Handler (*)(Handler);
+  using Sync = int (*)(void*, int);
 
   void install() {
     library_ = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
     if (!library_) return;
     set_ = reinterpret_cast<SetHandler>(dlsym(library_, "XSetErrorHandler"));
-    if (set_) {
+    sync_ = reinterpret_cast<Sync>(dlsym(library_, "XSync"));
+    if (set_ && sync_) {
       previous_ = set_(noteXError);
     } else {
       dlclose(library_);
       library_ = nullptr;
     }
   }
-  // After SDL closed the display: errors of the last requests still reach the
-  // program's handler; the library stays loaded until the handle is closed.
+  // Before the window is destroyed: the program's handler again, should SDL have put
+  // its own back meanwhile.
+  void takeOver() {
+    if (library_) set_(noteXError);
+  }
+  // Waits until the X server has answered every request sent on `display`, so that
+  // the errors of the last ones reach the program's handler.
+  void settle(void* display) {
+    if (library_ && display) sync_(display, 0);
+  }
+  // After SDL closed the display; the library stays loaded until the handle is closed.
   void remove() {
     if (!library_) return;
     set_(previous_);
@@ -77,6 +91,7 @@ class XErrorGuard {
  private:
   void* library_ = nullptr;
   SetHandler set_ = nullptr;
+  Sync sync_ = nullptr;
   Handler previous_ = nullptr;
 };
 
@@ -109,6 +124,7 @@ class WindowFrontend : public Frontend {
   void upload(const Screen& screen);
   void present();
   std::string nextKey();
+  void open();
   void close();
 
   FrontendOptions options_;
@@ -119,6 +135,7 @@ class WindowFrontend : public Frontend {
   std::vector<std::uint32_t> argb_;
   bool sdlStarted_ = false;
   XErrorGuard xErrors_;
+  void* x11Display_ = nullptr;  // the window's X display, where there is one
 
   std::deque<std::string> keys_;
   bool closeRequested_ = false;
@@ -132,6 +149,15 @@ class WindowFrontend : public Frontend {
 };
 
 WindowFrontend::WindowFrontend(const FrontendOptions& options) : options_(options) {
+  try {
+    open();
+  } catch (...) {
+    close();  // what was opened before the failure
+    throw;
+  }
+}
+
+void WindowFrontend::open() {
   // The program's own handlers turn SIGINT and SIGTERM into its normal end.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
@@ -144,10 +170,15 @@ WindowFrontend::WindowFrontend(const FrontendOptions& options) : options_(option
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 0, 0};
   // Leave room for the window's frame and the desktop's panels.
   const PictureRect size = initialWindowSize(usable.w * 9 / 10, usable.h * 9 / 10);
-  window_ = SDL_CreateWindow("Pendula", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             size.width, size.height, SDL_WINDOW_RESIZABLE);
+  window_ = SDL_CreateWindow("Pendula", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
+                             size.height, SDL_WINDOW_RESIZABLE);
   if (!window_) sdlFailure("SDL_CreateWindow");
   SDL_SetWindowMinimumSize(window_, 160, 120);
+  SDL_SysWMinfo system;
+  SDL_VERSION(&system.version);
+  if (SDL_GetWindowWMInfo(window_, &system) && system.subsystem == SDL_SYSWM_X11) {
+    x11Display_ = system.info.x11.display;
+  }
 
   const Uint32 sync = options_.unpaced ? 0 : SDL_RENDERER_PRESENTVSYNC;
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | sync);
@@ -162,9 +193,12 @@ WindowFrontend::WindowFrontend(const FrontendOptions& options) : options_(option
   if (stats_.enabled()) {
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(renderer_, &info) == 0) {
-      stats_.note(std::string("renderer ") + info.name + ", vertical sync " +
-                  ((info.flags & SDL_RENDERER_PRESENTVSYNC) ? "asked for" : "off") +
-                  ", frame " + std::to_string(pacer_.period().count() / 1000) + " us");
+      stats_.note(
+          std::string("renderer ") + info.name + ", vertical sync " +
+          ((info.flags & SDL_RENDERER_PRESENTVSYNC) ? "asked for" : "off") + ", frame " +
+          std::to_string(
+              std::chrono::duration_cast<std::chrono::microseconds>(pacer_.period()).count()) +
+          " us");
     }
   }
   SDL_StartTextInput();
@@ -174,9 +208,11 @@ WindowFrontend::WindowFrontend(const FrontendOptions& options) : options_(option
 }
 
 void WindowFrontend::close() {
+  xErrors_.takeOver();
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
+  xErrors_.settle(x11Display_);
   texture_ = nullptr;
   renderer_ = nullptr;
   window_ = nullptr;
@@ -245,8 +281,8 @@ void WindowFrontend::upload(const Screen& screen) {
   const int width = screen.width(), height = screen.height();
   if (!texture_ || width != textureWidth_ || height != textureHeight_) {
     if (texture_) SDL_DestroyTexture(texture_);
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                 SDL_TEXTUREACCESS_STREAMING, width, height);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                 width, height);
     if (!texture_) sdlFailure("SDL_CreateTexture");
     textureWidth_ = width;
     textureHeight_ = height;

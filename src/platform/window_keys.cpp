@@ -17,34 +17,56 @@ int functionKeyScan(SDL_Keycode key) {
 
 int cursorKeyScan(SDL_Keycode key) {
   switch (key) {
-    case SDLK_UP: return kUp;
-    case SDLK_DOWN: return kDown;
-    case SDLK_LEFT: return kLeft;
-    case SDLK_RIGHT: return kRight;
-    case SDLK_HOME: return kHome;
-    case SDLK_END: return kEnd;
-    case SDLK_PAGEUP: return kPageUp;
-    case SDLK_PAGEDOWN: return kPageDown;
-    case SDLK_INSERT: return kInsert;
-    case SDLK_DELETE: return kDelete;
-    default: return 0;
+    case SDLK_UP:
+      return kUp;
+    case SDLK_DOWN:
+      return kDown;
+    case SDLK_LEFT:
+      return kLeft;
+    case SDLK_RIGHT:
+      return kRight;
+    case SDLK_HOME:
+      return kHome;
+    case SDLK_END:
+      return kEnd;
+    case SDLK_PAGEUP:
+      return kPageUp;
+    case SDLK_PAGEDOWN:
+      return kPageDown;
+    case SDLK_INSERT:
+      return kInsert;
+    case SDLK_DELETE:
+      return kDelete;
+    default:
+      return 0;
   }
 }
 
 // With Num Lock off the keypad is a second set of cursor keys and types no text.
 int keypadCursorScan(SDL_Keycode key) {
   switch (key) {
-    case SDLK_KP_8: return kUp;
-    case SDLK_KP_2: return kDown;
-    case SDLK_KP_4: return kLeft;
-    case SDLK_KP_6: return kRight;
-    case SDLK_KP_7: return kHome;
-    case SDLK_KP_1: return kEnd;
-    case SDLK_KP_9: return kPageUp;
-    case SDLK_KP_3: return kPageDown;
-    case SDLK_KP_0: return kInsert;
-    case SDLK_KP_PERIOD: return kDelete;
-    default: return 0;
+    case SDLK_KP_8:
+      return kUp;
+    case SDLK_KP_2:
+      return kDown;
+    case SDLK_KP_4:
+      return kLeft;
+    case SDLK_KP_6:
+      return kRight;
+    case SDLK_KP_7:
+      return kHome;
+    case SDLK_KP_1:
+      return kEnd;
+    case SDLK_KP_9:
+      return kPageUp;
+    case SDLK_KP_3:
+      return kPageDown;
+    case SDLK_KP_0:
+      return kInsert;
+    case SDLK_KP_PERIOD:
+      return kDelete;
+    default:
+      return 0;
   }
 }
 
@@ -58,10 +80,14 @@ std::string keyTextOfKeyPress(SDL_Keycode key, Uint16 modifiers) {
     case SDLK_RETURN:
     case SDLK_KP_ENTER:
       return "\r";
-    case SDLK_BACKSPACE: return "\b";
-    case SDLK_TAB: return (modifiers & KMOD_SHIFT) ? scanKey(kShiftTab) : "\t";
-    case SDLK_ESCAPE: return "\x1b";
-    default: break;
+    case SDLK_BACKSPACE:
+      return "\b";
+    case SDLK_TAB:
+      return (modifiers & KMOD_SHIFT) ? scanKey(kShiftTab) : "\t";
+    case SDLK_ESCAPE:
+      return "\x1b";
+    default:
+      break;
   }
   if (ctrl && !alt && key >= SDLK_a && key <= SDLK_z) {
     return std::string(1, static_cast<char>(key - SDLK_a + 1));

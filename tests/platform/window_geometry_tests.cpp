@@ -1,0 +1,45 @@
+// Where the picture goes in the window (4:3, centred, black borders) and the window's
+// first size.
+#include <gtest/gtest.h>
+
+#include "platform/window_geometry.h"
+
+namespace pendula {
+namespace {
+
+TEST(WindowGeometry, PictureIsTheLargestCentred4To3) {
+  struct Case {
+    int width, height;
+    PictureRect rect;
+  } cases[] = {
+      {640, 480, {0, 0, 640, 480}},
+      {1024, 768, {0, 0, 1024, 768}},
+      {1000, 480, {180, 0, 640, 480}},  // wider: borders left and right
+      {640, 600, {0, 60, 640, 480}},    // taller: borders above and below
+      {1920, 1080, {240, 0, 1440, 1080}},
+      {801, 600, {0, 0, 800, 600}},
+      {1, 1, {0, 0, 1, 1}},
+      {0, 0, {0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(fitPicture(c.width, c.height), c.rect) << c.width << " x " << c.height;
+  }
+}
+
+TEST(WindowGeometry, FirstSizeIsAWholeMultipleThatFits) {
+  struct Case {
+    int width, height;
+    int windowWidth, windowHeight;
+  } cases[] = {
+      {921, 691, 640, 480}, {1728, 972, 1280, 960}, {3456, 1944, 2560, 1920},
+      {500, 400, 500, 375}, {0, 0, 640, 480},
+  };
+  for (const auto& c : cases) {
+    const PictureRect size = initialWindowSize(c.width, c.height);
+    EXPECT_EQ(size.width, c.windowWidth) << c.width << " x " << c.height;
+    EXPECT_EQ(size.height, c.windowHeight) << c.width << " x " << c.height;
+  }
+}
+
+}  // namespace
+}  // namespace pendula

@@ -1,0 +1,295 @@
+// The terminal front-end as a user meets it: the real program in a tmux pane of the
+// test's own tmux server, keys sent with send-keys, the screen read with capture-pane,
+// and the user's terminal given back on every way out.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <sstream>
+
+#include "scenarios/spawned_process.h"
+#include "test_support.h"
+
+namespace pendula::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The shell script the pane runs: it notes the terminal's settings, runs the program
+// (its process id written first), then notes its status and the settings afterwards.
+// Braille characters (U+2800 to U+28FF) in UTF-8 text.
+bool hasBraille(const std::string& text) {
+  for (std::size_t i = 0; i + 2 < text.size(); ++i) {
+    const auto second = static_cast<unsigned char>(text[i + 1]);
+    if (static_cast<unsigned char>(text[i]) == 0xE2 && second >= 0xA0 && second <= 0xA3) {
+      return true;
+    }
+  }
+  return false;
+}
+
+constexpr const char* kPaneScript = R"(cd "$1" || exit 1
+logs=$2
+shift 2
+printf 'before-pendula\n'
+stty -g > "$logs/stty-before"
+sh -c 'echo $$ > "$0/pid"; exec "$@"' "$logs" "$@"
+status=$?
+stty -g > "$logs/stty-after"
+stty -a > "$logs/stty-a"
+echo "$status" > "$logs/status"
+echo "status=$status"
+exec sleep 600
+)";
+
+class TerminalFrontend : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!findProgram("tmux")) GTEST_SKIP() << "tmux is not installed (make setup)";
+    std::random_device random;
+    socket_ = "pendula-test-" + std::to_string(random());
+    writeFile(logs_ / "pane.sh", kPaneScript);
+  }
+
+  void TearDown() override {
+    if (!started_) return;
+    tmux({"kill-server"});
+    // The program, should it outlive its pane.
+    const std::string pid = readFile(logs_ / "pid");
+    if (!pid.empty() && !ended()) kill(std::stoi(pid), SIGKILL);
+  }
+
+  CommandResult tmux(const std::vector<std::string>& arguments) {
+    std::vector<std::string> all{"tmux", "-L", socket_, "-f", "/dev/null", "-u"};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    return runCommand(all, {"LANG=C.UTF-8", "TMUX="});
+  }
+
+  // Runs the program in a pane of `columns` x `rows`.
+  void start(const std::vector<std::string>& arguments, int columns = 100, int rows = 40) {
+    std::vector<std::string> command{"new-session",
+                                     "-d",
+                                     "-s",
+                                     "pendula",
+                                     "-x",
+                                     std::to_string(columns),
+                                     "-y",
+                                     std::to_string(rows),
+                                     "sh",
+                                     (logs_ / "pane.sh").string(),
+                                     dir_.path().string(),
+                                     logs_.path().string(),
+                                     PENDULA_BINARY,
+                                     "--display=terminal"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    ASSERT_EQ(tmux(command).status, 0) << "tmux did not start";
+    started_ = true;
+    ASSERT_TRUE(eventually([&] { return !readFile(logs_ / "pid").empty(); }))
+        << "the program did not start";
+  }
+
+  std::string screen() { return tmux({"capture-pane", "-p", "-t", "pendula"}).output; }
+
+  // Waits until the pane shows `text`; true when it did.
+  bool waitFor(const std::string& text) {
+    return eventually([&] { return screen().find(text) != std::string::npos; });
+  }
+
+  void send(const std::vector<std::string>& keys) {
+    std::vector<std::string> arguments{"send-keys", "-t", "pendula"};
+    arguments.insert(arguments.end(), keys.begin(), keys.end());
+    ASSERT_EQ(tmux(arguments).status, 0);
+  }
+
+  // "10" while the program runs (alternate screen on, cursor hidden), "01" after.
+  std::string screenAndCursor() {
+    const std::string flags =
+        tmux({"display-message", "-p", "-t", "pendula", "#{alternate_on}#{cursor_flag}"}).output;
+    return flags.substr(0, flags.find('\n'));
+  }
+
+  bool ended() { return !readFile(logs_ / "status").empty(); }
+  // The program's exit status as the shell saw it (128 + N for signal N).
+  std::string status() {
+    eventually([&] { return ended(); });
+    const std::string text = readFile(logs_ / "status");
+    return text.substr(0, text.find('\n'));
+  }
+
+  void signalProgram(int number) { kill(std::stoi(readFile(logs_ / "pid")), number); }
+
+  // The terminal is as it was before the program: settings, screen, cursor.
+  void expectTerminalRestored() {
+    EXPECT_EQ(readFile(logs_ / "stty-after"), readFile(logs_ / "stty-before"));
+    const std::string settings = readFile(logs_ / "stty-a");
+    std::set<std::string> words;
+    std::istringstream in(settings);
+    for (std::string word; in >> word;) words.insert(word.substr(0, word.find(';')));
+    for (const char* flag : {"echo", "icanon", "isig", "icrnl", "ixon"}) {
+      EXPECT_TRUE(words.count(flag)) << flag << " is off:\n" << settings;
+    }
+    EXPECT_EQ(screenAndCursor(), "01");
+    // With its history: what was written after the program may have scrolled it away.
+    const auto withHistory = [&] {
+      return tmux({"capture-pane", "-p", "-S", "-", "-t", "pendula"}).output;
+    };
+    EXPECT_TRUE(eventually([&] {
+      return withHistory().find("before-pendula") != std::string::npos;
+    })) << "the main screen is not back:\n"
+        << withHistory();
+  }
+
+  std::string row(int number) { return dumpRow(screen(), number); }
+
+  TempDir dir_;
+  TempDir logs_;
+  std::string socket_;
+  bool started_ = false;
+};
+
+TEST_F(TerminalFrontend, FirstRunHelpMenuAndEnd) {
+  start({});
+  ASSERT_TRUE(waitFor("Graphics adapter =")) << screen();
+  EXPECT_EQ(screenAndCursor(), "10");
+  send({"Enter"});
+  ASSERT_TRUE(waitFor("Press <ENTER> when the points appear to form a circle.")) << screen();
+  send({"Enter"});
+  ASSERT_TRUE(eventually([&] { return row(1).rfind("two coupled pendula", 0) == 0; })) << screen();
+  EXPECT_EQ(readFile(dir_ / "video.dat"), kVgaVideoDat);
+  // The pendula are graphics: braille between the title and the hint.
+  EXPECT_TRUE(hasBraille(screen())) << screen();
+
+  send({"H"});
+  ASSERT_TRUE(waitFor("E  --  exit from the simulation")) << screen();
+  EXPECT_TRUE(waitFor("--  Press any key to continue  --"));
+  send({"x"});
+  ASSERT_TRUE(eventually([&] { return row(1).rfind("two coupled pendula", 0) == 0; })) << screen();
+  EXPECT_EQ(screen().find("exit from the simulation"), std::string::npos);
+
+  send({"E"});
+  EXPECT_EQ(status(), "0");
+  expectTerminalRestored();
+  EXPECT_TRUE(waitFor("status=0"));
+}
+
+TEST_F(TerminalFrontend, SmallTerminalShowsAMessageUntilResized) {
+  start({}, 70, 20);
+  // The message may be wrapped: its words are compared with the blanks collapsed.
+  const auto words = [&] {
+    std::istringstream in(screen());
+    std::string all;
+    for (std::string word; in >> word;) all += word + " ";
+    return all;
+  };
+  ASSERT_TRUE(eventually([&] { return words().find("this one is 70 x 20.") != std::string::npos; }))
+      << screen();
+  EXPECT_NE(words().find("Pendula needs a terminal of at least 80 x 30 characters;"),
+            std::string::npos)
+      << screen();
+  ASSERT_EQ(tmux({"resize-window", "-t", "pendula", "-x", "100", "-y", "40"}).status, 0);
+  ASSERT_TRUE(waitFor("Graphics adapter =")) << screen();
+  EXPECT_EQ(screen().find("Pendula needs"), std::string::npos);
+  send({"C-c"});
+  EXPECT_EQ(status(), "0");
+  expectTerminalRestored();
+}
+
+TEST_F(TerminalFrontend, StopGivesTheTerminalBackAndContinueTakesItAgain) {
+  writeFile(dir_ / "video.dat", kVgaVideoDat);
+  start({});
+  ASSERT_TRUE(waitFor("two coupled pendula")) << screen();
+  signalProgram(SIGTSTP);
+  EXPECT_TRUE(eventually([&] { return screenAndCursor() == "01"; })) << "not given back";
+  signalProgram(SIGCONT);
+  EXPECT_TRUE(eventually([&] { return screenAndCursor() == "10"; })) << "not taken again";
+  ASSERT_TRUE(eventually([&] { return row(1).rfind("two coupled pendula", 0) == 0; }))
+      << "not drawn again:\n"
+      << screen();
+  // Keys are read raw again: E ends the program without Enter.
+  send({"E"});
+  EXPECT_EQ(status(), "0");
+  expectTerminalRestored();
+}
+
+// Every way out gives the terminal back.
+struct WayOut {
+  const char* name;
+  bool firstRun;                     // no video.dat: the screen set-up asks first
+  const char* arguments;             // extra arguments, or ""
+  std::vector<std::string> keys;     // what leads into the state
+  const char* waitText;              // shown once the state is reached
+  std::vector<std::string> endKeys;  // what ends the program, or none
+  int signal;                        // or the signal that does
+  // As the shell reports it; "crash" for any end by the signal (a sanitizer's own
+  // handler, which takes a crash after the terminal was restored, reports differently).
+  const char* status;
+  const char* afterwards;  // shown on the user's screen afterwards, or ""
+};
+
+void PrintTo(const WayOut& way, std::ostream* out) { *out << way.name; }
+
+class TerminalWayOut : public TerminalFrontend, public ::testing::WithParamInterface<WayOut> {};
+
+TEST_P(TerminalWayOut, RestoresTheTerminal) {
+  const WayOut& way = GetParam();
+  if (!way.firstRun) writeFile(dir_ / "video.dat", kVgaVideoDat);
+  start(*way.arguments ? std::vector<std::string>{way.arguments} : std::vector<std::string>{});
+  ASSERT_TRUE(waitFor(way.firstRun ? "?" : "two coupled pendula")) << screen();
+  if (!way.keys.empty()) send(way.keys);
+  ASSERT_TRUE(waitFor(way.waitText)) << screen();
+  if (way.signal != 0) {
+    signalProgram(way.signal);
+  } else {
+    send(way.endKeys);
+  }
+  if (std::string(way.status) == "crash") {
+    EXPECT_NE(status(), "0");
+  } else {
+    EXPECT_EQ(status(), way.status);
+  }
+  expectTerminalRestored();
+  if (*way.afterwards) {
+    EXPECT_TRUE(waitFor(way.afterwards)) << screen();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, TerminalWayOut,
+    ::testing::Values(
+        WayOut{"CtrlCInAField", false, "", {"N"}, "Initial angle =", {"C-c"}, 0, "0", ""},
+        WayOut{"UnrecoverableErrorReport",
+               true,
+               "--modes=none",
+               {"Y", "Enter"},
+               "Hit any key to return to system",
+               {"x"},
+               0,
+               "0",
+               // The line standard error received, written once the screen is back.
+               "CASE ELSE expected in module DEMTOOLS at address"},
+        WayOut{
+            "SigtermWhileRunning", false, "", {}, "Press 'H' for Help Menu", {}, SIGTERM, "0", ""},
+        WayOut{"SigintInTheHelpMenu",
+               false,
+               "",
+               {"H"},
+               "exit from the simulation",
+               {},
+               SIGINT,
+               "0",
+               ""},
+        WayOut{"SighupWhilePaused",
+               false,
+               "",
+               {"P"},
+               "Press any key to continue",
+               {},
+               SIGHUP,
+               "0",
+               ""},
+        WayOut{"CrashSignal", false, "", {}, "Press 'H' for Help Menu", {}, SIGSEGV, "crash", ""},
+        WayOut{"AbortSignal", false, "", {}, "Press 'H' for Help Menu", {}, SIGABRT, "crash", ""}),
+    [](const ::testing::TestParamInfo<WayOut>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace pendula::testing

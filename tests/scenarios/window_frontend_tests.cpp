@@ -1,0 +1,352 @@
+// The window front-end as a user meets it: the real program in a window of its own
+// X server (Xvfb), keys typed with xdotool, the window's picture read back with xwd,
+// and every way of closing it ending the program normally.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "platform/window_geometry.h"
+#include "scenarios/spawned_process.h"
+#include "test_support.h"
+
+// Last: Xlib's macros (None, Bool, Status) must not meet the headers above.
+#include <X11/Xlib.h>
+
+namespace pendula::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// An X server of the test's own, on a display number it picks itself.
+class VirtualDisplay {
+ public:
+  VirtualDisplay() : outputPath_(directory_ / "display") {
+    SpawnedProcess::Options options;
+    options.output = outputPath_;
+    server_ = std::make_unique<SpawnedProcess>(
+        std::vector<std::string>{"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24",
+                                 "-nolisten", "tcp", "-noreset"},
+        options);
+    // Xvfb writes the display number and a line end once it accepts clients.
+    eventually([&] { return readFile(outputPath_).find('\n') != std::string::npos; });
+    const std::string number = readFile(outputPath_);
+    if (!number.empty() && number.back() == '\n') name_ = ":" + number.substr(0, number.size() - 1);
+  }
+  bool ready() const { return !name_.empty(); }
+  const std::string& name() const { return name_; }
+  std::vector<std::string> environment() const {
+    return {"DISPLAY=" + name_, "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="};
+  }
+
+ private:
+  TempDir directory_;
+  std::filesystem::path outputPath_;
+  std::unique_ptr<SpawnedProcess> server_;
+  std::string name_;
+};
+
+// A picture read from xwd's output (ZPixmap, 24 or 32 bits a pixel).
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> rgb;
+  std::uint32_t at(int x, int y) const { return rgb[static_cast<std::size_t>(y) * width + x]; }
+  long count(std::uint32_t colour, int left = 0, int top = 0, int right = -1,
+             int bottom = -1) const {
+    if (right < 0) right = width - 1;
+    if (bottom < 0) bottom = height - 1;
+    long n = 0;
+    for (int y = top; y <= bottom; ++y) {
+      for (int x = left; x <= right; ++x) n += at(x, y) == colour;
+    }
+    return n;
+  }
+};
+
+std::optional<Picture> parseXwd(const std::string& data) {
+  const auto field = [&](int index) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data()) + index * 4;
+    return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
+           std::uint32_t{bytes[2]} << 8 | bytes[3];
+  };
+  if (data.size() < 100) return std::nullopt;
+  const std::uint32_t headerSize = field(0), format = field(2), width = field(4), height = field(5),
+                      byteOrder = field(7), bitsPerPixel = field(11), bytesPerLine = field(12),
+                      redMask = field(14), greenMask = field(15), blueMask = field(16),
+                      colours = field(19);
+  const std::size_t start = headerSize + std::size_t{colours} * 12;
+  if (format != 2 || (bitsPerPixel != 32 && bitsPerPixel != 24) ||
+      data.size() < start + std::size_t{bytesPerLine} * height) {
+    return std::nullopt;
+  }
+  const auto channel = [](std::uint32_t value, std::uint32_t mask) {
+    if (mask == 0) return 0u;
+    while ((mask & 1) == 0) {
+      mask >>= 1;
+      value >>= 1;
+    }
+    return value & mask;
+  };
+  Picture picture;
+  picture.width = static_cast<int>(width);
+  picture.height = static_cast<int>(height);
+  picture.rgb.resize(std::size_t{width} * height);
+  const int bytesPerPixel = static_cast<int>(bitsPerPixel / 8);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    const auto* line =
+        reinterpret_cast<const unsigned char*>(data.data()) + start + std::size_t{y} * bytesPerLine;
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const unsigned char* p = line + x * bytesPerPixel;
+      std::uint32_t value = 0;
+      for (int k = 0; k < bytesPerPixel; ++k) {
+        // byte order 0: least significant byte first
+        value |= std::uint32_t{p[k]} << (8 * (byteOrder == 0 ? k : bytesPerPixel - 1 - k));
+      }
+      picture.rgb[std::size_t{y} * width + x] =
+          channel(value, redMask) << 16 | channel(value, greenMask) << 8 | channel(value, blueMask);
+    }
+  }
+  return picture;
+}
+
+// Sends WM_DELETE_WINDOW, as a window manager does for the close button. libX11 is
+// opened at run time, so the test program needs no X library of its own at link time.
+bool sendCloseRequest(const std::string& display, unsigned long window) {
+  void* x11 = dlopen("libX11.so.6", RTLD_LAZY);
+  if (!x11) return false;
+  const auto openDisplay = reinterpret_cast<Display* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
+  const auto internAtom =
+      reinterpret_cast<Atom (*)(Display*, const char*, Bool)>(dlsym(x11, "XInternAtom"));
+  const auto sendEvent =
+      reinterpret_cast<Status (*)(Display*, Window, Bool, long, XEvent*)>(dlsym(x11, "XSendEvent"));
+  const auto flush = reinterpret_cast<int (*)(Display*)>(dlsym(x11, "XFlush"));
+  const auto closeDisplay = reinterpret_cast<int (*)(Display*)>(dlsym(x11, "XCloseDisplay"));
+  bool sent = false;
+  if (openDisplay && internAtom && sendEvent && flush && closeDisplay) {
+    if (Display* connection = openDisplay(display.c_str())) {
+      XEvent event;
+      std::memset(&event, 0, sizeof event);
+      event.xclient.type = ClientMessage;
+      event.xclient.window = window;
+      event.xclient.message_type = internAtom(connection, "WM_PROTOCOLS", False);
+      event.xclient.format = 32;
+      event.xclient.data.l[0] =
+          static_cast<long>(internAtom(connection, "WM_DELETE_WINDOW", False));
+      event.xclient.data.l[1] = CurrentTime;
+      sent = sendEvent(connection, window, False, NoEventMask, &event) != 0;
+      flush(connection);
+      closeDisplay(connection);
+    }
+  }
+  dlclose(x11);
+  return sent;
+}
+
+// The emulated screen's last text row (30 on VGA) from column `first` to `last`, as a
+// rectangle of the window's picture.
+struct TextArea {
+  int left, top, right, bottom;
+};
+TextArea vgaTextArea(const Picture& picture, int row, int first, int last) {
+  const PictureRect fitted = fitPicture(picture.width, picture.height);
+  const auto x = [&](int pixel) { return fitted.x + pixel * fitted.width / 640; };
+  const auto y = [&](int pixel) { return fitted.y + pixel * fitted.height / 480; };
+  return {x((first - 1) * 8), y((row - 1) * 16), x(last * 8) - 1, y(row * 16) - 1};
+}
+
+constexpr std::uint32_t kAxle = 0x5555FF, kRods = 0xFF55FF, kBobs = 0xFF5555, kText = 0xFFFFFF;
+
+class WindowFrontend : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"Xvfb", "xdotool", "xwd"}) {
+      if (!findProgram(tool)) GTEST_SKIP() << tool << " is not installed (make setup)";
+    }
+    display_ = std::make_unique<VirtualDisplay>();
+    ASSERT_TRUE(display_->ready()) << "Xvfb did not start";
+  }
+
+  void start(const std::vector<std::string>& extraArguments = {}) {
+    std::vector<std::string> arguments{PENDULA_BINARY, "--display=window"};
+    arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
+    SpawnedProcess::Options options;
+    options.directory = dir_.path();
+    options.environment = display_->environment();
+    // Under AddressSanitizer the leak check is off for the windowed program: the GL
+    // drivers that SDL loads and unloads at run time leave allocations that can no
+    // longer be told apart from the program's (the headless runs check for leaks).
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    options.environment.push_back(std::string("ASAN_OPTIONS=") +
+                                  (sanitizer ? std::string(sanitizer) + ":" : "") +
+                                  "detect_leaks=0");
+    options.errors = errorsPath();
+    program_ = std::make_unique<SpawnedProcess>(arguments, options);
+    ASSERT_TRUE(program_->started());
+    ASSERT_TRUE(eventually([&] { return !(window_ = findWindow()).empty(); }))
+        << "no window titled Pendula appeared; stderr: " << readFile(errorsPath());
+    // Keys go to the focused window, as the user's typing does.
+    tool({"xdotool", "windowfocus", "--sync", window_});
+  }
+
+  std::string findWindow() {
+    const CommandResult found = runCommand({"xdotool", "search", "--all", "--pid",
+                                            std::to_string(program_->pid()), "--name", "^Pendula$"},
+                                           display_->environment());
+    std::string id = found.output.substr(0, found.output.find('\n'));
+    return found.status == 0 ? id : "";
+  }
+
+  CommandResult tool(const std::vector<std::string>& arguments) {
+    return runCommand(arguments, display_->environment());
+  }
+
+  void press(const std::vector<std::string>& keys) {
+    std::vector<std::string> arguments{"xdotool", "key", "--delay", "30"};
+    arguments.insert(arguments.end(), keys.begin(), keys.end());
+    ASSERT_EQ(tool(arguments).status, 0);
+  }
+
+  std::optional<Picture> screenshot() {
+    const CommandResult shot = tool({"xwd", "-silent", "-id", window_});
+    if (shot.status != 0) return std::nullopt;
+    return parseXwd(shot.output);
+  }
+
+  // Waits until a screenshot satisfies `condition`; the last one taken.
+  std::optional<Picture> screenshotWhen(const std::function<bool(const Picture&)>& condition) {
+    std::optional<Picture> last;
+    eventually([&] {
+      last = screenshot();
+      return last && condition(*last);
+    });
+    return last;
+  }
+
+  static bool showsPendula(const Picture& picture) {
+    return picture.count(kAxle) > 0 && picture.count(kRods) > 0 && picture.count(kBobs) > 0;
+  }
+
+  // White text in the last row, columns 13 to 20: where the pause line begins and the
+  // help hint has nothing.
+  static long pauseLineText(const Picture& picture) {
+    const TextArea area = vgaTextArea(picture, 30, 13, 20);
+    return picture.count(kText, area.left, area.top, area.right, area.bottom);
+  }
+
+  void runToTheSimulation() {
+    writeFile(dir_ / "video.dat", kVgaVideoDat);
+    start();
+    const auto running = screenshotWhen(showsPendula);
+    ASSERT_TRUE(running && showsPendula(*running)) << "the pendula never appeared";
+  }
+
+  // Standard error goes outside the program's directory, which holds only its own files.
+  std::filesystem::path errorsPath() const { return logs_ / "stderr"; }
+
+  TempDir dir_;
+  TempDir logs_;
+  std::unique_ptr<VirtualDisplay> display_;
+  std::unique_ptr<SpawnedProcess> program_;
+  std::string window_;
+};
+
+TEST_F(WindowFrontend, FirstRunPauseAndEnd) {
+  start();
+  press({"Return"});  // VGA at the adapter prompt
+  press({"Return"});  // the circle looks round
+  ASSERT_TRUE(eventually([&] { return readFile(dir_ / "video.dat") == kVgaVideoDat; }))
+      << "video.dat: " << readFile(dir_ / "video.dat");
+
+  const auto running = screenshotWhen(showsPendula);
+  ASSERT_TRUE(running && showsPendula(*running)) << "the pendula never appeared";
+  EXPECT_EQ(running->width * 3, running->height * 4) << "the window keeps the 4:3 shape";
+  EXPECT_EQ(pauseLineText(*running), 0) << "the help hint starts further right";
+
+  press({"p"});
+  const auto paused = screenshotWhen([](const Picture& p) { return pauseLineText(p) > 0; });
+  ASSERT_TRUE(paused && pauseLineText(*paused) > 0) << "no pause line";
+  EXPECT_TRUE(showsPendula(*paused));
+  // Paused, the picture stays as it is.
+  const auto later = screenshot();
+  ASSERT_TRUE(later);
+  EXPECT_EQ(later->rgb, paused->rgb);
+
+  press({"x", "e"});  // x ends the pause, E the program
+  EXPECT_EQ(program_->wait(10s), 0) << readFile(errorsPath());
+  EXPECT_EQ(readFile(dir_ / "video.dat"), kVgaVideoDat);
+}
+
+TEST_F(WindowFrontend, ResizedWindowKeepsThePictureAt4To3) {
+  runToTheSimulation();
+  // At the top left, so that xwd sees all of the wider window on the 1024 x 768 screen.
+  ASSERT_EQ(tool({"xdotool", "windowmove", "--sync", window_, "0", "0"}).status, 0);
+  ASSERT_EQ(tool({"xdotool", "windowsize", "--sync", window_, "900", "400"}).status, 0);
+  const auto wide = screenshotWhen([](const Picture& p) { return p.width == 900; });
+  ASSERT_TRUE(wide && wide->width == 900 && wide->height == 400);
+  // Black borders left and right of a 533 x 400 picture; the pendula inside it.
+  const PictureRect fitted = fitPicture(900, 400);
+  EXPECT_EQ(fitted.width, 533);
+  const long outside = wide->count(kAxle, 0, 0, fitted.x - 1, 399) +
+                       wide->count(kRods, 0, 0, fitted.x - 1, 399) +
+                       wide->count(kAxle, fitted.x + fitted.width, 0, 899, 399);
+  EXPECT_EQ(outside, 0);
+  EXPECT_TRUE(showsPendula(*wide));
+  press({"e"});
+  EXPECT_EQ(program_->wait(10s), 0);
+}
+
+// Every way of closing ends the program as its E command does, in every state.
+struct CloseCase {
+  const char* name;
+  const char* keys;  // what puts the program into the state, or ""
+  enum class How { CloseButton, WindowDestroyed, Signal } how;
+  int signal;
+};
+
+void PrintTo(const CloseCase& c, std::ostream* out) { *out << c.name; }
+
+class WindowClose : public WindowFrontend, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(WindowClose, EndsTheProgramNormally) {
+  const CloseCase& c = GetParam();
+  runToTheSimulation();
+  // The settings file was read and closed: the program holds no file of the user's.
+  const std::vector<std::filesystem::path> open = openFilesUnder(program_->pid(), dir_.path());
+  EXPECT_TRUE(open.empty()) << open.front();
+  if (*c.keys) {
+    press({c.keys});
+    std::this_thread::sleep_for(300ms);
+  }
+  switch (c.how) {
+    case CloseCase::How::CloseButton:
+      ASSERT_TRUE(sendCloseRequest(display_->name(), std::stoul(window_)));
+      break;
+    case CloseCase::How::WindowDestroyed:
+      tool({"xdotool", "windowclose", window_});
+      break;
+    case CloseCase::How::Signal:
+      program_->signal(c.signal);
+      break;
+  }
+  const std::optional<int> status = program_->wait(10s);
+  ASSERT_TRUE(status) << "still running";
+  EXPECT_EQ(*status, 0) << "signal " << program_->signalled();
+  EXPECT_EQ(readFile(errorsPath()), "");
+  EXPECT_EQ(readFile(dir_ / "video.dat"), kVgaVideoDat);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, WindowClose,
+    ::testing::Values(CloseCase{"CloseButtonWhileRunning", "", CloseCase::How::CloseButton, 0},
+                      CloseCase{"CloseButtonInTheHelpMenu", "h", CloseCase::How::CloseButton, 0},
+                      CloseCase{"WindowDestroyedWhileRunning", "", CloseCase::How::WindowDestroyed,
+                                0},
+                      CloseCase{"SigtermInTheHelpMenu", "h", CloseCase::How::Signal, SIGTERM},
+                      CloseCase{"SigintWhilePaused", "p", CloseCase::How::Signal, SIGINT},
+                      CloseCase{"SighupWhileRunning", "", CloseCase::How::Signal, SIGHUP}),
+    [](const ::testing::TestParamInfo<CloseCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace pendula::testing
