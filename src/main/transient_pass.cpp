@@ -6,14 +6,13 @@
 namespace pendula {
 
 void Swing2::runTransient() {
-  screen_.printItem("", After::LineEnd);
-  screen_.printItem("", After::LineEnd);
-  screen_.printItem("", After::NextZone);
-  screen_.printItem("calculating ignored points . . .", After::LineEnd);
-  screen_.printItem("", After::LineEnd);
-  screen_.printItem("", After::LineEnd);
-  screen_.printItem("", After::NextZone);
-  screen_.printItem("--  Press any key to abort  --", After::LineEnd);
+  // Each message stands two rows further down, in the second print zone.
+  for (const char* message :
+       {"calculating ignored points . . .", "--  Press any key to abort  --"}) {
+    lineEnds(2);
+    screen_.printItem("", After::NextZone);
+    screen_.printItem(message, After::LineEnd);
+  }
   state_.stepCount = 0;
   state_.time = 0;
   const float steps = control_.pointsToIgnore;

@@ -110,6 +110,18 @@ TEST_F(RunLoop, EndInTheTrap) {
   EXPECT_EQ(result.status, 0);
 }
 
+TEST_F(RunLoop, TransientPassShowsItsTwoMessagesInTheSecondZone) {
+  // F, N, Enter for the four values and the two counts; the first transient poll snaps.
+  const std::string transient = snapAfter(
+      "{idle 2}Fn{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{snap t}x{idle 1}e", "t");
+  // The dialog ends on row 29; every further line end on the last row scrolls.
+  EXPECT_EQ(dumpRow(transient, 26), std::string(14, ' ') + "calculating ignored points . . .");
+  EXPECT_EQ(dumpRow(transient, 27), "");
+  EXPECT_EQ(dumpRow(transient, 28), "");
+  EXPECT_EQ(dumpRow(transient, 29), std::string(14, ' ') + "--  Press any key to abort  --");
+  EXPECT_EQ(dumpRow(transient, 30), "");
+}
+
 TEST_F(RunLoop, ScreenDumpsLeaveTheRunGoingOn) {
   const std::string paused = snapAfter("{idle 2}@{idle 2}&{idle 1}P{snap p}xe", "p");
   EXPECT_EQ(dumpRow(paused, 30).substr(12, 16), "--  9 integratio");
