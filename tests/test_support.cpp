@@ -11,6 +11,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "services/errors.h"
+
 extern char** environ;
 
 namespace pendula::testing {
@@ -87,6 +89,25 @@ RunResult runHeadless(const std::filesystem::path& directory, const std::string&
                                      "dump.txt"};
   arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
   return runPendula(directory, arguments);
+}
+
+int errorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const RunError& error) {
+    return error.code;
+  }
+  return 0;
+}
+
+CurrentDirectory::CurrentDirectory(const std::filesystem::path& directory)
+    : previous_(std::filesystem::current_path()) {
+  std::filesystem::current_path(directory);
+}
+
+CurrentDirectory::~CurrentDirectory() {
+  std::error_code ignored;
+  std::filesystem::current_path(previous_, ignored);
 }
 
 const FontSet& testFonts() {

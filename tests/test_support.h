@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,7 @@ std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& contents);
 
 struct RunResult {
-  int status = -1;     // exit status, or -1 when the process did not exit normally
+  int status = -1;  // exit status, or -1 when the process did not exit normally
   std::string stdoutText;
   std::string stderrText;
 };
@@ -41,6 +42,21 @@ RunResult runHeadless(const std::filesystem::path& directory, const std::string&
 
 // The VGA settings line of video.dat: " 3", blanks to column 14, " 2.7 ", CR LF.
 inline const char* kVgaVideoDat = " 3             2.7 \r\n";
+
+// The code of the run-time error `action` raises, or 0 when it raises none.
+int errorOf(const std::function<void()>& action);
+
+// Makes `directory` the current directory for the object's lifetime.
+class CurrentDirectory {
+ public:
+  explicit CurrentDirectory(const std::filesystem::path& directory);
+  ~CurrentDirectory();
+  CurrentDirectory(const CurrentDirectory&) = delete;
+  CurrentDirectory& operator=(const CurrentDirectory&) = delete;
+
+ private:
+  std::filesystem::path previous_;
+};
 
 // Line `row` (from 1) of a text dump, or "" beyond its end.
 std::string dumpRow(const std::string& dump, int row);

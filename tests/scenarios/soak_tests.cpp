@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <random>
 #include <regex>
 #include <string>
@@ -182,8 +183,7 @@ TEST(Soak, RandomKeysForALongRun) {
   const char* configured = std::getenv("PENDULA_SOAK_POLLS");
   const long polls = configured ? std::atol(configured) : 400000;
   TempDir dir;
-  const auto previous = std::filesystem::current_path();
-  std::filesystem::current_path(dir.path());
+  std::optional<CurrentDirectory> inDir(dir.path());
   writeFile("video.dat", kVgaVideoDat);
 
   SoakFrontend frontend(polls, 20261222);
@@ -196,7 +196,7 @@ TEST(Soak, RandomKeysForALongRun) {
   } catch (const ProgramEnd&) {
     ended = true;
   }
-  std::filesystem::current_path(previous);
+  inDir.reset();
 
   EXPECT_TRUE(ended);
   EXPECT_GT(frontend.polls(), polls);

@@ -18,15 +18,7 @@ namespace {
 
 using testing::TempDir;
 
-// The code of the run-time error `action` raises, or 0 when it raises none.
-int errorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const RunError& error) {
-    return error.code;
-  }
-  return 0;
-}
+using testing::errorOf;
 
 class FileTableTest : public ::testing::Test {
  protected:

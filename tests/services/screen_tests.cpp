@@ -18,15 +18,7 @@ namespace {
 
 using Pixels = std::vector<std::pair<int, int>>;
 
-// The run-time error code `action` raises, or 0 when it raises none.
-int errorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const RunError& error) {
-    return error.code;
-  }
-  return 0;
-}
+using testing::errorOf;
 
 class ScreenTest : public ::testing::Test {
  protected:

@@ -23,18 +23,7 @@ using testing::writeFile;
 
 const std::string kPrompt = "Enter ASCII filename (.dat): ? ";
 
-// Makes `directory` the current directory for the object's lifetime.
-class CurrentDirectory {
- public:
-  explicit CurrentDirectory(const std::filesystem::path& directory)
-      : previous_(std::filesystem::current_path()) {
-    std::filesystem::current_path(directory);
-  }
-  ~CurrentDirectory() { std::filesystem::current_path(previous_); }
-
- private:
-  std::filesystem::path previous_;
-};
+using testing::CurrentDirectory;
 
 // The screen set-up of a later run installs the module's handler and sets mode 12.
 class FileNameEntryTest : public ::testing::Test {

@@ -44,11 +44,6 @@ bool hasRow(const std::string& dump, const std::string& text) {
 // Runs in a fresh temporary directory as the current directory.
 class SetUpScreenTest : public ::testing::Test {
  protected:
-  SetUpScreenTest() : previous_(std::filesystem::current_path()) {
-    std::filesystem::current_path(dir_.path());
-  }
-  ~SetUpScreenTest() override { std::filesystem::current_path(previous_); }
-
   // Sets up the screen with the keys of `script` on a display accepting `modes`.
   void run(const std::set<int>& modes, const std::string& script) {
     machine.screen.setAcceptedModes(modes);
@@ -76,7 +71,7 @@ class SetUpScreenTest : public ::testing::Test {
   }
 
   TempDir dir_;
-  std::filesystem::path previous_;
+  testing::CurrentDirectory inDir_{dir_.path()};
   SnapFrontend frontend;
   Machine machine{testFonts(), frontend};
   ScreenSetup setup;
