@@ -37,10 +37,15 @@ void Swing2::showSimulationScreen() {
 void Swing2::drawPendula() {
   using L = long double;
   const float rod = params_.rodLength;
-  const float rightU = storeSingle(400 + L{rod} * std::sin(L{state_.rightAngle}));
-  const float rightV = storeSingle(120 - L{rod} * std::cos(L{state_.rightAngle}));
-  const float leftU = storeSingle(400 + L{rod} * std::sin(L{state_.leftAngle}));
-  const float leftV = storeSingle(120 - L{rod} * std::cos(L{state_.leftAngle}));
+  // One argument reduction serves the sine and the cosine of an angle; the values are
+  // those of sinl and cosl.
+  L rightSin, rightCos, leftSin, leftCos;
+  ::sincosl(state_.rightAngle, &rightSin, &rightCos);
+  ::sincosl(state_.leftAngle, &leftSin, &leftCos);
+  const float rightU = storeSingle(400 + L{rod} * rightSin);
+  const float rightV = storeSingle(120 - L{rod} * rightCos);
+  const float leftU = storeSingle(400 + L{rod} * leftSin);
+  const float leftV = storeSingle(120 - L{rod} * leftCos);
 
   screen_.drawLine(view_.rightPivot, rightBobPos_, kErase);
   screen_.drawCircle(rightBobPos_, kBobRadius, kErase);

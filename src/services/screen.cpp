@@ -380,16 +380,22 @@ void drawSegment(Raster& raster, long long x0, long long y0, long long x1, long 
   const long long minorStride = xMajor ? width : 1;
   const std::uint8_t colour = raster.colour;
   std::uint64_t changes = 0;
-  for (long long x = x0 + first; x <= x0 + last; ++x) {
+  // The pixel's offset is kept up to date by steps, never multiplied out.
+  long long offset = (x0 + first) * majorStride + y * minorStride;
+  const long long minorOffsetStep = minorStep * minorStride;
+  const long long twiceMinor = 2 * minor;
+  for (long long steps = last - first; steps >= 0; --steps) {
     if (y >= minorLow && y <= minorHigh) {
-      std::uint8_t& target = pixels[x * majorStride + y * minorStride];
+      std::uint8_t& target = pixels[offset];
       changes += target != colour;
       target = colour;
     }
-    remainder += 2 * minor;
+    offset += majorStride;
+    remainder += twiceMinor;
     if (remainder >= denominator) {
       remainder -= denominator;
       y += minorStep;
+      offset += minorOffsetStep;
     }
   }
   raster.changes += changes;
