@@ -56,7 +56,7 @@ soak: build
 	PENDULA_SOAK_POLLS=5000000 ./$(BUILD)/tests/soak_tests
 
 bench: build
-	./$(BUILD)/bench/pendula_bench --benchmark_color=false
+	./$(BUILD)/bench/pendula_bench
 
 clean:
 	rm -rf $(BUILD) $(SANITIZED) $(FUZZ_BUILD) build-*

@@ -12,6 +12,9 @@ namespace {
 // Keeps the CPU time per iteration of every run while the console shows them.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  // Plain text: the output is meant to be read in logs and pasted into the README.
+  RatioReporter() : ConsoleReporter(OO_Tabular) {}
+
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
