@@ -14,6 +14,7 @@
 #include <optional>
 #include <random>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -188,7 +189,8 @@ TEST(Soak, RandomKeysForALongRun) {
 
   SoakFrontend frontend(polls, 20261222);
   Machine machine(testFonts(), frontend);
-  FileScreenDumper dumper(dir.path(), nullptr);
+  std::ostringstream dumpNotes;  // the screen dumps' notes would only crowd the log
+  FileScreenDumper dumper(dir.path(), &dumpNotes);
   machine.dumper = &dumper;
   bool ended = false;
   try {
