@@ -89,27 +89,30 @@ void BM_StepFloor(benchmark::State& st) {
 }
 BENCHMARK(BM_StepFloor);
 
-void BM_PassWithDrawing(benchmark::State& st) {
+// The run loop on a VGA screen, restarted and ready for its first pass.
+struct PreparedRun {
   SilentFrontend frontend;
-  Machine machine(fonts(), frontend);
-  Swing2 swing2(machine);
-  Swing2Probe::prepare(swing2, machine);
+  Machine machine{fonts(), frontend};
+  Swing2 swing2{machine};
+  PreparedRun() { Swing2Probe::prepare(swing2, machine); }
+};
+
+void BM_PassWithDrawing(benchmark::State& st) {
+  PreparedRun run;
   for (auto _ : st) {
-    Swing2Probe::pass(swing2);
+    Swing2Probe::pass(run.swing2);
     // Keep the count below the save trigger and the store in use.
-    if (Swing2Probe::state(swing2).stepCount > 30000) Swing2Probe::state(swing2).stepCount = 1;
+    SimState& state = Swing2Probe::state(run.swing2);
+    if (state.stepCount > 30000) state.stepCount = 1;
   }
 }
 BENCHMARK(BM_PassWithDrawing);
 
 void BM_TransientPass32000(benchmark::State& st) {
-  SilentFrontend frontend;
-  Machine machine(fonts(), frontend);
-  Swing2 swing2(machine);
-  Swing2Probe::prepare(swing2, machine);
+  PreparedRun run;
   for (auto _ : st) {
-    Swing2Probe::transient(swing2, 32000);
-    benchmark::DoNotOptimize(Swing2Probe::state(swing2));
+    Swing2Probe::transient(run.swing2, 32000);
+    benchmark::DoNotOptimize(Swing2Probe::state(run.swing2));
   }
 }
 BENCHMARK(BM_TransientPass32000)->Unit(benchmark::kMillisecond);
