@@ -39,15 +39,20 @@ void addSweepCommand(CLI::App& root, std::function<int()>& action) {
       ->type_name("N");
   sweep->add_option("--store", options->store, "measured steps (8000)")->type_name("N");
   sweep
+      ->add_option("--sections", options->sections,
+                   "instead of --store: measure until M section points are found (at most "
+                   "2^31 - 1 steps, or until the float time stops advancing)")
+      ->type_name("M");
+  sweep
       ->add_option_function<std::string>(
           "--measure", [options](const std::string& text) { options->measures.push_back(text); },
-          "lyapunov, range or period; repeated or separated by commas for several")
+          "section, lyapunov, period or range; repeated or separated by commas for several")
       ->type_name("MEASURE")
       ->trigger_on_parse()
       ->required();
   sweep
       ->add_option("--section", options->section,
-                   "drive phase of the section that period reads (0)")
+                   "drive phase of the section that section and period read (0)")
       ->type_name("PHASE");
   sweep
       ->add_option("--period-tolerance", options->periodTolerance,

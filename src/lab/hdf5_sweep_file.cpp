@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "lab/sweep_output.h"
 #include "services/atomic_output.h"
 
 namespace pendula::lab {
@@ -48,6 +49,15 @@ class Hdf5SweepFile : public SweepWriter {
     try {
       writeRootAttributes();
       for (const MeasureColumn& column : columns_) datasets_.push_back(createDataset(column));
+      overflowed_ = createGridDataset("point_overflowed", H5T_STD_U8LE);
+      if (settings.measures.section) {
+        sectionStart_ = createGridDataset("section_start", H5T_STD_I64LE);
+        sectionCount_ = createGridDataset("section_count", H5T_STD_I64LE);
+        for (std::size_t k = 0; k < std::size(kSectionColumns); ++k) {
+          sectionData_[k] =
+              createRowDataset(kSectionColumns[k], k == 0 ? H5T_STD_I64LE : H5T_IEEE_F32LE);
+        }
+      }
     } catch (...) {
       closeAll();  // the destructor does not run for an unfinished object
       throw;
@@ -57,6 +67,26 @@ class Hdf5SweepFile : public SweepWriter {
   ~Hdf5SweepFile() override { closeAll(); }
 
   void write(std::int64_t first, std::span<const PointResult> results) override {
+    writeColumns(first, results);
+    const hsize_t count = results.size();
+    std::vector<std::uint8_t> overflowed(count);
+    std::vector<std::int64_t> starts(count), counts(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      overflowed[i] = results[i].overflowed ? 1 : 0;
+      starts[i] = sectionRows_;
+      counts[i] = static_cast<std::int64_t>(results[i].sections.size());
+      sectionRows_ += counts[i];
+      for (const SectionCrossing& c : results[i].sections) pending_.push_back(c);
+      if (pending_.size() >= kSectionChunk) flushSections(kSectionChunk);
+    }
+    writeGridValues(overflowed_, first, count, H5T_NATIVE_UINT8, overflowed.data());
+    if (settings_.measures.section) {
+      writeGridValues(sectionStart_, first, count, H5T_NATIVE_INT64, starts.data());
+      writeGridValues(sectionCount_, first, count, H5T_NATIVE_INT64, counts.data());
+    }
+  }
+
+  void writeColumns(std::int64_t first, std::span<const PointResult> results) {
     std::vector<double> doubles(results.size());
     std::vector<float> floats(results.size());
     for (std::size_t c = 0; c < columns_.size(); ++c) {
@@ -83,14 +113,14 @@ class Hdf5SweepFile : public SweepWriter {
   }
 
   void commit(const SweepSummary& summary) override {
+    flushSections(pending_.size());
     const std::int64_t counts[2] = {summary.points, summary.overflowed};
     const char* names[2] = {"points", "overflowed"};
     for (int i = 0; i < 2; ++i) {
       const hsize_t one = 1;
       writeAttribute(file_, names[i], H5T_NATIVE_INT64, H5T_STD_I64LE, &one, 1, &counts[i]);
     }
-    for (const hid_t dataset : datasets_) H5Dclose(dataset);
-    datasets_.clear();
+    closeDatasets();
     const herr_t closed = H5Fclose(file_);
     file_ = -1;
     check(closed >= 0);
@@ -101,10 +131,22 @@ class Hdf5SweepFile : public SweepWriter {
 
  private:
   void closeAll() {
-    for (const hid_t dataset : datasets_) H5Dclose(dataset);
-    datasets_.clear();
+    closeDatasets();
     if (file_ >= 0) H5Fclose(file_);
     file_ = -1;
+  }
+
+  void closeDatasets() {
+    for (const hid_t dataset : datasets_) H5Dclose(dataset);
+    datasets_.clear();
+    for (hid_t* dataset : {&overflowed_, &sectionStart_, &sectionCount_}) {
+      if (*dataset >= 0) H5Dclose(*dataset);
+      *dataset = -1;
+    }
+    for (hid_t& dataset : sectionData_) {
+      if (dataset >= 0) H5Dclose(dataset);
+      dataset = -1;
+    }
   }
 
   void check(bool ok) {
@@ -188,10 +230,14 @@ class Hdf5SweepFile : public SweepWriter {
                      &varied->count);
       writeAxisValues(name, *varied);
     }
-    const std::int64_t counts[2] = {settings_.ignore, settings_.store};
-    const char* countNames[2] = {"ignore", "store"};
-    for (int i = 0; i < 2; ++i) {
+    const std::int64_t counts[3] = {settings_.ignore, settings_.store, settings_.measures.sections};
+    const char* countNames[3] = {"ignore", "store", "sections"};
+    for (int i = 0; i < 3; ++i) {
       writeAttribute(file_, countNames[i], H5T_NATIVE_INT64, H5T_STD_I64LE, &one, 1, &counts[i]);
+    }
+    if (settings_.measures.needsSection()) {
+      writeAttribute(file_, "section_phase", H5T_NATIVE_FLOAT, H5T_IEEE_F32LE, &one, 1,
+                     &settings_.measures.sectionPhase);
     }
   }
 
@@ -239,12 +285,87 @@ class Hdf5SweepFile : public SweepWriter {
     return dataset;
   }
 
+  // A dataset over the grid's shape without a fill value: every point is written.
+  hid_t createGridDataset(const char* name, hid_t type) {
+    const std::vector<hsize_t> dims = shape();
+    Handle space(H5Screate_simple(static_cast<int>(dims.size()), dims.data(), nullptr), H5Sclose);
+    Handle properties(H5Pcreate(H5P_DATASET_CREATE), H5Pclose);
+    check(space.ok() && properties.ok() && H5Pset_obj_track_times(properties.get(), false) >= 0);
+    const hid_t dataset =
+        H5Dcreate2(file_, name, type, space.get(), H5P_DEFAULT, properties.get(), H5P_DEFAULT);
+    check(dataset >= 0);
+    return dataset;
+  }
+
+  // A one-dimensional dataset that grows by whole chunks as section points arrive.
+  hid_t createRowDataset(const char* name, hid_t type) {
+    const hsize_t none = 0, unlimited = H5S_UNLIMITED, chunk = kSectionChunk;
+    Handle space(H5Screate_simple(1, &none, &unlimited), H5Sclose);
+    Handle properties(H5Pcreate(H5P_DATASET_CREATE), H5Pclose);
+    check(space.ok() && properties.ok() && H5Pset_obj_track_times(properties.get(), false) >= 0 &&
+          H5Pset_chunk(properties.get(), 1, &chunk) >= 0);
+    const hid_t dataset =
+        H5Dcreate2(file_, name, type, space.get(), H5P_DEFAULT, properties.get(), H5P_DEFAULT);
+    check(dataset >= 0);
+    return dataset;
+  }
+
+  void writeGridValues(hid_t dataset, std::int64_t first, hsize_t count, hid_t memoryType,
+                       const void* values) {
+    Handle memory(H5Screate_simple(1, &count, nullptr), H5Sclose);
+    Handle space(H5Dget_space(dataset), H5Sclose);
+    check(memory.ok() && space.ok() && selectRange(space.get(), first, count));
+    check(H5Dwrite(dataset, memoryType, memory.get(), space.get(), H5P_DEFAULT, values) >= 0);
+  }
+
+  // Appends the first `rows` pending section points to the row datasets. The rows go
+  // out in whole chunks whatever the blocks are, so the file's bytes do not depend on
+  // how the grid was shared out.
+  void flushSections(std::size_t rows) {
+    if (rows == 0 || !settings_.measures.section) return;
+    const hsize_t start = written_, n = rows, size = written_ + rows;
+    Handle memory(H5Screate_simple(1, &n, nullptr), H5Sclose);
+    check(memory.ok());
+    std::vector<std::int64_t> steps(rows);
+    std::vector<float> values(rows);
+    for (std::size_t k = 0; k < std::size(kSectionColumns); ++k) {
+      check(H5Dset_extent(sectionData_[k], &size) >= 0);
+      Handle space(H5Dget_space(sectionData_[k]), H5Sclose);
+      check(space.ok() &&
+            H5Sselect_hyperslab(space.get(), H5S_SELECT_SET, &start, nullptr, &n, nullptr) >= 0);
+      const void* data = values.data();
+      hid_t type = H5T_NATIVE_FLOAT;
+      for (std::size_t i = 0; i < rows; ++i) {
+        const SectionCrossing& c = pending_[i];
+        const float row[] = {0, c.time, c.rightAngle, c.rightVelocity, c.leftAngle, c.leftVelocity};
+        if (k == 0) {
+          steps[i] = c.step;
+        } else {
+          values[i] = row[k];
+        }
+      }
+      if (k == 0) data = steps.data(), type = H5T_NATIVE_INT64;
+      check(H5Dwrite(sectionData_[k], type, memory.get(), space.get(), H5P_DEFAULT, data) >= 0);
+    }
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(rows));
+    written_ += rows;
+  }
+
+  static constexpr std::size_t kSectionChunk = 65536;
+
   std::string path_;
   SweepSettings settings_;
   std::vector<MeasureColumn> columns_;
   AtomicOutput out_;
   hid_t file_ = -1;
   std::vector<hid_t> datasets_;
+  hid_t overflowed_ = -1;
+  hid_t sectionStart_ = -1;
+  hid_t sectionCount_ = -1;
+  hid_t sectionData_[std::size(kSectionColumns)] = {-1, -1, -1, -1, -1, -1};
+  std::int64_t sectionRows_ = 0;  // section points handed to the file so far
+  hsize_t written_ = 0;           // of them in the row datasets
+  std::vector<SectionCrossing> pending_;
 };
 
 }  // namespace

@@ -17,7 +17,14 @@ namespace pendula::lab {
 // - for each varied value a float32 dataset of its name holding its grid values;
 // - one dataset per measure column over the grid's shape (COUNT, or COUNT1 x COUNT2, the
 //   last axis fastest), float64 for "lyapunov", float32 otherwise; a motion dataset
-//   holds 0 for oscillating and 1 for rotating; an overflowed point is NaN everywhere.
+//   holds 0 for oscillating and 1 for rotating; an overflowed point is NaN everywhere;
+// - "point_overflowed" (uint8 over the grid's shape): 1 where the run overflowed;
+// - with the section measure, "section_start" and "section_count" (int64 over the grid's
+//   shape): the rows of each point's section points in the one-dimensional datasets
+//   "section_step" (int64), "section_time", "section_right_angle",
+//   "section_right_velocity", "section_left_angle" and "section_left_velocity"
+//   (float32), angles wrapped to (-pi, pi]; "sections" (0 for a count of steps) and
+//   "section_phase" as attributes.
 // The file is written under the atomic writer's temporary name and renamed at commit;
 // objects carry no modification times, so the bytes depend on the inputs only.
 std::unique_ptr<SweepWriter> openHdf5SweepFile(const std::string& path,

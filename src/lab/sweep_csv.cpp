@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "lab/sample_writers.h"
 #include "services/atomic_output.h"
 
 namespace pendula::lab {
@@ -16,7 +17,10 @@ std::string fileProblem(const std::string& path, int error) {
 class CsvSweepFile : public SweepWriter {
  public:
   CsvSweepFile(const std::string& path, const SweepSettings& settings)
-      : path_(path), grid_(settings.grid), columns_(measureColumns(settings.measures)) {
+      : path_(path),
+        grid_(settings.grid),
+        sections_(settings.measures.section),
+        columns_(measureColumns(settings.measures)) {
     if (const int error = out_.open(path)) throw SweepFileError(fileProblem(path, error));
     std::string header;
     for (const GridAxis& axis : grid_.axes) {
@@ -24,34 +28,39 @@ class CsvSweepFile : public SweepWriter {
       header += infoOf(axis.value).column;
     }
     for (const MeasureColumn& column : columns_) header += "," + column.name;
+    if (sections_) {
+      for (const char* name : kSectionColumns) header += std::string(",") + name;
+    }
     put(header + "\n");
   }
 
   void write(std::int64_t first, std::span<const PointResult> results) override {
     std::string text;
+    std::string point;
     for (std::size_t i = 0; i < results.size(); ++i) {
+      const PointResult& result = results[i];
+      point.clear();
       const std::vector<std::int64_t> at = grid_.position(first + static_cast<std::int64_t>(i));
       for (std::size_t k = 0; k < grid_.axes.size(); ++k) {
-        if (k > 0) text += ',';
-        text += shortestText(grid_.axes[k].at(at[k]));
+        if (k > 0) point += ',';
+        point += shortestText(grid_.axes[k].at(at[k]));
       }
       for (const MeasureColumn& column : columns_) {
-        text += ',';
-        if (results[i].overflowed) continue;
-        const double value = column.value(results[i]);
-        switch (column.kind) {
-          case ColumnKind::Float:
-            text += shortestText(static_cast<float>(value));
-            break;
-          case ColumnKind::Double:
-            text += shortestText(value);
-            break;
-          case ColumnKind::Motion:
-            text += motionText(value);
-            break;
-        }
+        point += ',';
+        if (!result.overflowed) appendValue(point, column, result);
       }
-      text += '\n';
+      if (!sections_) {
+        text += point + '\n';
+        continue;
+      }
+      // One row per section point, the point's own values repeated on each; a point
+      // without section points keeps one row with the section columns empty.
+      if (result.sections.empty()) text += point + ",,,,,,\n";
+      for (const SectionCrossing& c : result.sections) {
+        text += point + ',';
+        appendCsvRow(text, c.step, c.time, c.rightAngle, c.rightVelocity, c.leftAngle,
+                     c.leftVelocity);
+      }
     }
     put(text);
   }
@@ -68,8 +77,24 @@ class CsvSweepFile : public SweepWriter {
     }
   }
 
+  void appendValue(std::string& text, const MeasureColumn& column, const PointResult& result) {
+    const double value = column.value(result);
+    switch (column.kind) {
+      case ColumnKind::Float:
+        text += shortestText(static_cast<float>(value));
+        break;
+      case ColumnKind::Double:
+        text += shortestText(value);
+        break;
+      case ColumnKind::Motion:
+        text += motionText(value);
+        break;
+    }
+  }
+
   std::string path_;
   SweepGrid grid_;
+  bool sections_;
   std::vector<MeasureColumn> columns_;
   AtomicOutput out_;
 };

@@ -36,7 +36,9 @@ std::int64_t readWhole(const std::string& option, const std::string& text, std::
 
 SweepMeasures readMeasures(const std::vector<std::string>& names) {
   SweepMeasures measures;
-  if (names.empty()) throw SweepUsageError("--measure is needed: lyapunov, range or period");
+  if (names.empty()) {
+    throw SweepUsageError("--measure is needed: section, lyapunov, period or range");
+  }
   std::vector<std::string> each;
   for (const std::string& text : names) {
     std::size_t start = 0;
@@ -47,17 +49,33 @@ SweepMeasures readMeasures(const std::vector<std::string>& names) {
     each.push_back(text.substr(start));
   }
   for (const std::string& name : each) {
-    if (name == "lyapunov") {
+    if (name == "section") {
+      measures.section = true;
+    } else if (name == "lyapunov") {
       measures.lyapunov = true;
     } else if (name == "range") {
       measures.range = true;
     } else if (name == "period") {
       measures.period = true;
     } else {
-      throw SweepUsageError("--measure takes lyapunov, range or period, not " + quotedText(name));
+      throw SweepUsageError("--measure takes section, lyapunov, period or range, not " +
+                            quotedText(name));
     }
   }
   return measures;
+}
+
+// Whether some grid point has no drive: its phase never advances, so a run that waits
+// for section points would never end.
+bool someRunUndriven(const SweepSettings& settings) {
+  for (const GridAxis& axis : settings.grid.axes) {
+    if (axis.value != SweepValue::DriveFrequency) continue;
+    for (std::int64_t i = 0; i < axis.count; ++i) {
+      if (axis.at(i) == 0) return true;
+    }
+    return false;
+  }
+  return settings.base[SweepValue::DriveFrequency] == 0;
 }
 
 }  // namespace
@@ -82,8 +100,19 @@ SweepSettings sweepSettingsFrom(const SweepOptions& options) {
     }
   }
   settings.ignore = readWhole("--ignore", options.ignore, 0, kMaxSteps);
-  settings.store = readWhole("--store", options.store, 1, kMaxSteps);
   settings.measures = readMeasures(options.measures);
+  if (options.sections) {
+    if (options.store) throw SweepUsageError("--store and --sections cannot both be given");
+    settings.measures.sections = readWhole("--sections", *options.sections, 1, kMaxSections);
+    if (someRunUndriven(settings)) {
+      throw SweepUsageError(
+          "--sections needs a driving frequency above 0 at every grid point: without a drive "
+          "there is no section to count");
+    }
+    settings.store = 0;
+  } else {
+    settings.store = readWhole("--store", options.store.value_or("8000"), 1, kMaxSteps);
+  }
   const double phase = readNumberText("--section", options.section);
   if (!(std::abs(phase) <= std::numeric_limits<float>::max())) {
     throw SweepUsageError("--section takes a number within the float range, not " +
@@ -140,7 +169,7 @@ int runSweepJob(const SweepOptions& options, std::ostream& errors) {
     const SweepSummary summary = runSweep(
         settings,
         [&](std::int64_t at, std::span<const PointResult> results) { writer->write(at, results); },
-        sweepStep, *processes);
+        nullptr, *processes);
     if (first) {
       writer->commit(summary);
       if (summary.overflowed > 0) {

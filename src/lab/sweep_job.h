@@ -16,16 +16,18 @@ namespace pendula::lab {
 inline constexpr int kSweepOk = 0;
 inline constexpr int kSweepFileFailure = 1;
 inline constexpr int kSweepUsage = 2;
-inline constexpr std::int64_t kMaxSteps = 2147483647;  // 2^31 - 1
+inline constexpr std::int64_t kMaxSteps = 2147483647;    // 2^31 - 1
+inline constexpr std::int64_t kMaxSections = 1'000'000;  // section points a grid point
 
 // The sweep's options as the command line gives them.
 struct SweepOptions {
   std::vector<std::string> vary;  // NAME=FROM:TO:COUNT, once or twice
   std::array<std::optional<std::string>, kSweepValueCount> values;  // the fixed values
   std::string ignore = "0";
-  std::string store = "8000";
-  std::vector<std::string> measures;  // "lyapunov", "range", "period"
-  std::string section = "0";          // the drive phase of the period's section
+  std::optional<std::string> store;     // measured steps; 8000 when neither this nor sections
+  std::optional<std::string> sections;  // measure until this many section points
+  std::vector<std::string> measures;    // "section", "lyapunov", "period", "range"
+  std::string section = "0";            // the drive phase of the period's section
   std::string periodTolerance = "1e-3";
   std::string output;                  // -o FILE
   std::optional<std::string> threads;  // all cores when absent

@@ -29,6 +29,12 @@ struct MeasureColumn {
   double (*value)(const PointResult& result);
 };
 
+// The columns of the section measure, after the point's own columns: one row for each
+// section point.
+inline constexpr const char* kSectionColumns[] = {"section_step",        "section_time",
+                                                  "section_right_angle", "section_right_velocity",
+                                                  "section_left_angle",  "section_left_velocity"};
+
 // The columns of the chosen measures, in a fixed order.
 std::vector<MeasureColumn> measureColumns(const SweepMeasures& measures);
 

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "lab/point_result_bytes.h"
 #include "lab/sweep_runner.h"
 
 #if __has_include(<mpi.h>)
@@ -16,11 +17,10 @@ std::vector<PointResult> SweepProcesses::gather(std::span<const PointResult> min
   return {mine.begin(), mine.end()};
 }
 
+void SweepProcesses::abort(int status) const { std::exit(status); }
+
 #ifdef PENDULA_WITH_MPI
 namespace {
-
-// Results travel as bytes: every rank runs the same build on the same kind of machine.
-static_assert(std::is_trivially_copyable_v<PointResult>);
 
 class MpiProcesses : public SweepProcesses {
  public:
@@ -36,24 +36,38 @@ class MpiProcesses : public SweepProcesses {
   int size() const override { return size_; }
 
   std::vector<PointResult> gather(std::span<const PointResult> mine) const override {
-    const int bytes = static_cast<int>(mine.size() * sizeof(PointResult));
+    // Results travel as bytes: every rank runs the same build on the same kind of machine.
+    std::vector<std::byte> bytes;
+    appendResultBytes(mine, bytes);
+    const int size = static_cast<int>(bytes.size());
     std::vector<int> counts(rank_ == 0 ? size_ : 0);
-    MPI_Gather(&bytes, 1, MPI_INT, counts.data(), 1, MPI_INT, 0, MPI_COMM_WORLD);
+    MPI_Gather(&size, 1, MPI_INT, counts.data(), 1, MPI_INT, 0, MPI_COMM_WORLD);
     std::vector<int> offsets(counts.size());
     std::size_t total = 0;
     for (std::size_t r = 0; r < counts.size(); ++r) {
       offsets[r] = static_cast<int>(total);
       total += static_cast<std::size_t>(counts[r]);
     }
-    std::vector<PointResult> all(total / sizeof(PointResult));
-    MPI_Gatherv(mine.data(), bytes, MPI_BYTE, all.data(), counts.data(), offsets.data(), MPI_BYTE,
+    std::vector<std::byte> all(total);
+    MPI_Gatherv(bytes.data(), size, MPI_BYTE, all.data(), counts.data(), offsets.data(), MPI_BYTE,
                 0, MPI_COMM_WORLD);
-    return all;
+    return rank_ == 0 ? resultsFromBytes(all) : std::vector<PointResult>{};
   }
 
   int broadcast(int value) const override {
     MPI_Bcast(&value, 1, MPI_INT, 0, MPI_COMM_WORLD);
     return value;
+  }
+
+  int agree(int value) const override {
+    int largest = value;
+    MPI_Allreduce(&value, &largest, 1, MPI_INT, MPI_MAX, MPI_COMM_WORLD);
+    return largest;
+  }
+
+  [[noreturn]] void abort(int status) const override {
+    MPI_Abort(MPI_COMM_WORLD, status);
+    std::exit(status);
   }
 
  private:

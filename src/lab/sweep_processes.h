@@ -18,6 +18,10 @@ class SweepProcesses {
   virtual std::vector<PointResult> gather(std::span<const PointResult> mine) const;
   // Rank 0's `value`, on every rank.
   virtual int broadcast(int value) const { return value; }
+  // The largest of every rank's `value`, on every rank: how the ranks agree to stop.
+  virtual int agree(int value) const { return value; }
+  // Ends every rank at once with `status`, for a failure the ranks cannot agree on.
+  [[noreturn]] virtual void abort(int status) const;
 };
 
 // The ranks of the MPI run this process was started in by mpirun, when the program is

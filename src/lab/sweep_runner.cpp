@@ -7,10 +7,7 @@
 #include <exception>
 #include <vector>
 
-#include "lab/drive_section.h"
-#include "lab/lyapunov.h"
-#include "lab/period.h"
-#include "lab/plot_kinds.h"
+#include "lab/guarded_step.h"
 #include "lab/stop_signals.h"
 #include "services/errors.h"
 
@@ -19,7 +16,11 @@ namespace pendula::lab {
 namespace {
 
 constexpr int kOverflow = 6;
-constexpr std::int64_t kBlockPoints = 4096;  // points per threads' worth of a block
+constexpr std::int64_t kBlockPoints = 4096;  // points per thread's worth of a block
+// With the section points kept a block holds far more than the points' measures.
+constexpr std::int64_t kSectionBlockPoints = 64;
+// Points stepped together: one AVX-512 register, two of AVX2.
+constexpr std::int64_t kBatchPoints = 8;
 // Steps between two looks at the stop flag: often enough that SIGINT ends a long run
 // at once, rarely enough that the look costs nothing against the steps.
 constexpr std::int64_t kStopCheckSteps = 1024;
@@ -28,52 +29,104 @@ void checkStopEvery(std::int64_t n) {
   if (n % kStopCheckSteps == 0) checkStop();
 }
 
+// The measured steps of a run: `store`, or up to the limit while section points are
+// being counted.
+std::int64_t measuredSteps(std::int64_t store, const SweepMeasures& measures) {
+  return measures.sections > 0 ? kMaxMeasuredSteps : store;
+}
+
 }  // namespace
 
 PointResult measurePoint(const SweepInputs& inputs, std::int64_t ignore, std::int64_t store,
                          const SweepMeasures& measures, StepFunction step) {
   RunStart run = startRun(inputs);
-  PointResult result;
   try {
     for (std::int64_t n = 0; n < ignore; ++n) {
       checkStopEvery(n);
       step(run.params, run.state);
     }
-    LyapunovEstimate lyapunov;
-    MotionRange range;
-    DriveSection section(measures.sectionPhase);
-    std::vector<SectionPoint> sections;
-    const auto keep = [&](const SectionCrossing& c) {
-      sections.push_back(
-          {wrapAngle(c.rightAngle), c.rightVelocity, wrapAngle(c.leftAngle), c.leftVelocity});
-    };
-    section.start(run.params, run.state);
-    for (std::int64_t n = 0; n < store; ++n) {
+    PointMeasurer measurer(measures, run.params, run.state);
+    const std::int64_t steps = measuredSteps(store, measures);
+    for (std::int64_t n = 1; n <= steps && !measurer.finished(); ++n) {
       checkStopEvery(n);
-      if (measures.lyapunov) lyapunov.advance(run.params, run.state);
+      measurer.before(run.state);
       step(run.params, run.state);
-      range.add(run.state);
-      if (measures.period) section.advance(n + 1, run.state, keep);
+      measurer.after(n, run.state);
     }
-    if (measures.period) result.period = sectionPeriod(sections, measures.periodTolerance);
-    result.lyapunov = lyapunov.exponent(run.params);
-    result.right = range.right();
-    result.left = range.left();
+    return measurer.result();
   } catch (const RunError& error) {
     if (error.code != kOverflow) throw;
-    result = PointResult{};
-    result.overflowed = true;
+    return overflowedPoint();
   }
-  return result;
+}
+
+std::vector<PointResult> measureBatch(std::span<const SweepInputs> inputs, std::int64_t ignore,
+                                      std::int64_t store, const SweepMeasures& measures) {
+  const std::size_t count = inputs.size();
+  std::vector<PointResult> results(count);
+  std::vector<Trajectory> live(count);
+  std::vector<std::size_t> owner(count);  // the point each live trajectory is
+  for (std::size_t i = 0; i < count; ++i) {
+    const RunStart run = startRun(inputs[i]);
+    live[i] = {run.params, run.state, 0};
+    owner[i] = i;
+  }
+  const auto failed = [](const Trajectory& t) {
+    if (t.error != 0 && t.error != kOverflow) throw RunError{t.error, 0};
+    return t.error != 0;
+  };
+  // The transient: long batch steps, a look at the stop flag between them.
+  for (std::int64_t done = 0; done < ignore;) {
+    checkStop();
+    const std::int64_t steps = std::min(kStopCheckSteps, ignore - done);
+    guardedStepBatch(live, steps);
+    done += steps;
+  }
+  std::vector<PointMeasurer> measurers;
+  measurers.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    measurers.emplace_back(measures, live[i].params, live[i].state);
+  }
+  // Drops trajectory k from the live ones, keeping what its measures say.
+  const auto retire = [&](std::size_t k) {
+    const std::size_t point = owner[k];
+    results[point] = failed(live[k]) ? overflowedPoint() : measurers[point].result();
+    live[k] = live.back();
+    owner[k] = owner.back();
+    live.pop_back();
+    owner.pop_back();
+  };
+  for (std::size_t k = live.size(); k-- > 0;) {
+    if (failed(live[k])) retire(k);
+  }
+  const std::int64_t steps = measuredSteps(store, measures);
+  for (std::int64_t n = 1; n <= steps && !live.empty(); ++n) {
+    checkStopEvery(n);
+    for (std::size_t k = 0; k < live.size(); ++k) measurers[owner[k]].before(live[k].state);
+    guardedStepBatch(live, 1);
+    for (std::size_t k = live.size(); k-- > 0;) {
+      if (failed(live[k])) {
+        retire(k);
+        continue;
+      }
+      PointMeasurer& measurer = measurers[owner[k]];
+      measurer.after(n, live[k].state);
+      if (measurer.finished()) retire(k);
+    }
+  }
+  for (std::size_t k = live.size(); k-- > 0;) retire(k);
+  return results;
 }
 
 SweepSummary runSweep(const SweepSettings& settings, const ResultSink& sink, StepFunction step,
                       const SweepProcesses& processes) {
   const std::int64_t points = settings.grid.points();
   const int threads = std::max(1, settings.threads);
-  const std::int64_t block =
-      settings.blockPoints > 0 ? settings.blockPoints : kBlockPoints * threads;
+  const std::int64_t perThread = settings.measures.section ? kSectionBlockPoints : kBlockPoints;
+  const std::int64_t block = settings.blockPoints > 0 ? settings.blockPoints : perThread * threads;
   const std::int64_t round = block * processes.size();
+  // Batches small enough that every thread gets several, so the load stays balanced.
+  const std::int64_t batch = step != nullptr ? 1 : kBatchPoints;
   SweepSummary summary;
   std::vector<PointResult> results;
   for (std::int64_t roundFirst = 0; roundFirst < points; roundFirst += round) {
@@ -81,11 +134,24 @@ SweepSummary runSweep(const SweepSettings& settings, const ResultSink& sink, Ste
     const std::int64_t count = std::min(block, points - first);
     results.assign(static_cast<std::size_t>(count), PointResult{});
     std::exception_ptr failure;
+    const std::int64_t batches = (count + batch - 1) / batch;
 #pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
-    for (std::int64_t i = 0; i < count; ++i) {
+    for (std::int64_t b = 0; b < batches; ++b) {
       try {
-        const SweepInputs inputs = settings.grid.inputsAt(settings.base, first + i);
-        results[i] = measurePoint(inputs, settings.ignore, settings.store, settings.measures, step);
+        const std::int64_t from = b * batch;
+        const std::int64_t to = std::min(count, from + batch);
+        if (step != nullptr) {
+          results[from] = measurePoint(settings.grid.inputsAt(settings.base, first + from),
+                                       settings.ignore, settings.store, settings.measures, step);
+          continue;
+        }
+        std::vector<SweepInputs> inputs;
+        for (std::int64_t i = from; i < to; ++i) {
+          inputs.push_back(settings.grid.inputsAt(settings.base, first + i));
+        }
+        std::vector<PointResult> measured =
+            measureBatch(inputs, settings.ignore, settings.store, settings.measures);
+        std::move(measured.begin(), measured.end(), results.begin() + from);
       } catch (...) {
 #pragma omp critical(sweep_failure)
         if (!failure) failure = std::current_exception();

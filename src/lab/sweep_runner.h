@@ -5,21 +5,14 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <vector>
 
-#include "lab/motion_range.h"
+#include "lab/point_measures.h"
 #include "lab/sweep_grid.h"
 #include "lab/sweep_processes.h"
 #include "lab/sweep_step.h"
 
 namespace pendula::lab {
-
-struct SweepMeasures {
-  bool lyapunov = false;
-  bool range = false;
-  bool period = false;
-  float sectionPhase = 0;         // the drive phase of the section the period is read from
-  double periodTolerance = 1e-3;  // how close a point must come back (radians, rad/s)
-};
 
 struct SweepSettings {
   SweepInputs base;  // the values that are not varied
@@ -32,36 +25,37 @@ struct SweepSettings {
   std::int64_t blockPoints = 0;
 };
 
-// The measures of one grid point; an overflowed run has none.
-struct PointResult {
-  bool overflowed = false;
-  double lyapunov = 0;
-  AngleRange right;
-  AngleRange left;
-  int period = 0;  // of the section points of the measured steps; 0 for none found
-};
-
 struct SweepSummary {
   std::int64_t points = 0;
   std::int64_t overflowed = 0;
 };
 
-// One run: `ignore` steps, then `store` measured steps. An overflow (run-time error 6)
-// marks the point; other errors pass on. A SIGINT or SIGTERM noted by StopSignals ends
-// the run with StopRequested, which runSweep passes on as well.
+// One run: `ignore` steps, then `store` measured steps (or, with measures.sections, as
+// many as it takes to find that many section points, at most kMaxMeasuredSteps). An
+// overflow (run-time error 6) marks the point; other errors pass on. A SIGINT or
+// SIGTERM noted by StopSignals ends the run with StopRequested, which runSweep passes
+// on as well.
 PointResult measurePoint(const SweepInputs& inputs, std::int64_t ignore, std::int64_t store,
                          const SweepMeasures& measures, StepFunction step = sweepStep);
+
+// The same for several points at once, stepped together by the guarded batch step: the
+// results are measurePoint's, to the bit.
+std::vector<PointResult> measureBatch(std::span<const SweepInputs> inputs, std::int64_t ignore,
+                                      std::int64_t store, const SweepMeasures& measures);
+
+inline constexpr std::int64_t kMaxMeasuredSteps = 2147483647;  // 2^31 - 1
 
 // Receives the results of points first ... first + results.size() - 1, in grid order.
 using ResultSink = std::function<void(std::int64_t first, std::span<const PointResult> results)>;
 
-// Runs the grid on `settings.threads` threads, points handed out one at a time (runs
+// Runs the grid on `settings.threads` threads, points handed out a few at a time (runs
 // that overflow end early), and passes each finished block to `sink` in grid order.
-// Shared over several processes, the blocks go round the ranks in turn and rank 0
-// gathers each round, calls `sink` and returns the summary; the other ranks return an
-// empty summary.
+// Without a step function the points run in batches on the guarded vector step; with
+// one, each point runs alone by measurePoint with it. Shared over several processes,
+// the blocks go round the ranks in turn and rank 0 gathers each round, calls `sink` and
+// returns the summary; the other ranks return an empty summary.
 SweepSummary runSweep(const SweepSettings& settings, const ResultSink& sink,
-                      StepFunction step = sweepStep,
+                      StepFunction step = nullptr,
                       const SweepProcesses& processes = SweepProcesses{});
 
 }  // namespace pendula::lab

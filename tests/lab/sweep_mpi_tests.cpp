@@ -21,8 +21,8 @@ constexpr const char* kRankOutput = "PENDULA_SWEEP_RANK_OUTPUT";
 SweepOptions sharedSweep(const std::string& output) {
   SweepOptions o;
   o.vary = {"drive-amplitude=0:1.5:7", "step-size=0.02:2E30:3"};
-  o.store = "100";
-  o.measures = {"lyapunov", "range"};
+  o.store = "1000";  // time 20: three section points a run
+  o.measures = {"lyapunov", "range", "section"};
   o.output = output;
   o.threads = "2";
   o.blockPoints = 2;
@@ -56,7 +56,7 @@ TEST(SweepMpi, FourRanksWriteTheBytesOfOneProcess) {
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
     const std::string bytes = readFile(shared);
-    EXPECT_FALSE(bytes.empty());
+    EXPECT_GT(bytes.size(), 1000u);
     EXPECT_TRUE(bytes == readFile(single)) << extension;
   }
 }

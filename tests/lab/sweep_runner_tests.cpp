@@ -2,6 +2,7 @@
 // step function the runs use, and the same results for any number of threads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -159,6 +160,78 @@ TEST(RunSweep, SameResultsInGridOrderForAnyThreadCount) {
     }
   }
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(expected[i].overflowed) << i;
+}
+
+bool sameResult(const PointResult& a, const PointResult& b) {
+  const auto sameCrossing = [](const SectionCrossing& x, const SectionCrossing& y) {
+    return x.step == y.step && bits(x.time) == bits(y.time) &&
+           bits(x.rightAngle) == bits(y.rightAngle) &&
+           bits(x.rightVelocity) == bits(y.rightVelocity) &&
+           bits(x.leftAngle) == bits(y.leftAngle) && bits(x.leftVelocity) == bits(y.leftVelocity);
+  };
+  return a.overflowed == b.overflowed &&
+         std::bit_cast<std::uint64_t>(a.lyapunov) == std::bit_cast<std::uint64_t>(b.lyapunov) &&
+         bits(a.right.min) == bits(b.right.min) && bits(a.right.max) == bits(b.right.max) &&
+         bits(a.left.min) == bits(b.left.min) && bits(a.left.max) == bits(b.left.max) &&
+         a.period == b.period && a.sections.size() == b.sections.size() &&
+         std::equal(a.sections.begin(), a.sections.end(), b.sections.begin(), sameCrossing);
+}
+
+// Points stepped together in batches end with the results of each point stepped alone,
+// whether the runs measure a count of steps or wait for a count of section points,
+// and whether they overflow in the transient, while measured, or not at all.
+TEST(MeasureBatch, GivesEachPointTheResultOfItsOwnRun) {
+  struct Case {
+    const char* name;
+    SweepMeasures measures;
+    std::int64_t ignore, store;
+  };
+  SweepMeasures everything{true, true, true, true, 1.0f, 1e-3, 0};
+  SweepMeasures counted{false, true, false, true, 0.5f, 1e-3, 7};
+  SweepMeasures periodOnly{false, false, true, false, 0, 1e-2, 20};
+  const Case cases[] = {
+      {"every measure over steps", everything, 50, 1500},
+      {"seven section points", counted, 0, 0},
+      {"period of twenty section points", periodOnly, 300, 0},
+  };
+  std::vector<SweepInputs> inputs(11);
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    inputs[i][SweepValue::DriveAmplitude] = 0.3f * static_cast<float>(i);
+    inputs[i][SweepValue::Coupling] = 0.05f * static_cast<float>(i);
+  }
+  inputs[3][SweepValue::StepSize] = 1e30f;  // overflows in its first step
+  inputs[8][SweepValue::StepSize] = 3.2f;   // runs a while, then overflows
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<PointResult> batch = measureBatch(inputs, c.ignore, c.store, c.measures);
+    ASSERT_EQ(batch.size(), inputs.size());
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      const PointResult alone = measurePoint(inputs[i], c.ignore, c.store, c.measures);
+      EXPECT_TRUE(sameResult(batch[i], alone)) << "point " << i;
+      if (c.measures.sections > 0 && c.measures.section && !alone.overflowed) {
+        EXPECT_EQ(alone.sections.size(), static_cast<std::size_t>(c.measures.sections)) << i;
+      }
+    }
+    EXPECT_TRUE(batch[3].overflowed);
+  }
+}
+
+// With a count of section points, a run whose float time stops advancing (after about
+// 2^24 steps it would) ends with the points it found instead of stepping on for ever.
+TEST(PointMeasurer, SectionCountEndsWhenTimeStandsStill) {
+  SweepMeasures measures;
+  measures.section = true;
+  measures.sections = 5;
+  const RunStart run = startRun(SweepInputs{});
+  SimState state = run.state;
+  state.time = 1000;
+  PointMeasurer measurer(measures, run.params, state);
+  state.time = 1000.5f;
+  measurer.after(1, state);
+  EXPECT_FALSE(measurer.finished());
+  measurer.after(2, state);  // the time after the step is the time before it
+  EXPECT_TRUE(measurer.finished());
+  EXPECT_TRUE(measurer.result().sections.empty());
 }
 
 }  // namespace

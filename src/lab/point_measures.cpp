@@ -1,0 +1,59 @@
+// Taking a grid point's measures step by step.
+#include "lab/point_measures.h"
+
+#include "lab/period.h"
+#include "lab/plot_kinds.h"
+
+namespace pendula::lab {
+
+PointMeasurer::PointMeasurer(const SweepMeasures& measures, const PendulumParams& params,
+                             const SimState& start)
+    : measures_(measures), params_(params), section_(measures.sectionPhase), lastTime_(start.time) {
+  section_.start(params, start);
+}
+
+void PointMeasurer::after(std::int64_t n, const SimState& state) {
+  range_.add(state);
+  if (!measures_.needsSection()) return;
+  section_.advance(n, state, [&](const SectionCrossing& c) {
+    if (measures_.sections > 0 && found_ >= measures_.sections) return;
+    ++found_;
+    crossings_.push_back(c);
+  });
+  if (measures_.sections > 0) {
+    finished_ = found_ >= measures_.sections || state.time == lastTime_;
+  }
+  lastTime_ = state.time;
+}
+
+PointResult PointMeasurer::result() const {
+  PointResult result;
+  result.lyapunov = lyapunov_.exponent(params_);
+  result.right = range_.right();
+  result.left = range_.left();
+  if (measures_.period) {
+    std::vector<SectionPoint> points;
+    points.reserve(crossings_.size());
+    for (const SectionCrossing& c : crossings_) {
+      points.push_back(
+          {wrapAngle(c.rightAngle), c.rightVelocity, wrapAngle(c.leftAngle), c.leftVelocity});
+    }
+    result.period = sectionPeriod(points, measures_.periodTolerance);
+  }
+  if (measures_.section) {
+    result.sections = crossings_;
+    for (SectionCrossing& c : result.sections) {
+      c.rightAngle = wrapAngle(c.rightAngle);
+      c.leftAngle = wrapAngle(c.leftAngle);
+    }
+  }
+  return result;
+}
+
+PointResult overflowedPoint() {
+  PointResult result;
+  result.overflowed = true;
+  return result;
+}
+
+}  // namespace pendula::lab

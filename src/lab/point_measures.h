@@ -1,0 +1,73 @@
+// The measures of one grid point taken along its measured steps: the state before each
+// step for the Lyapunov exponent, the state after it for the range and the section.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "lab/drive_section.h"
+#include "lab/lyapunov.h"
+#include "lab/motion_range.h"
+#include "main/pendulum_model.h"
+
+namespace pendula::lab {
+
+struct SweepMeasures {
+  bool lyapunov = false;
+  bool range = false;
+  bool period = false;
+  bool section = false;           // keep the section points themselves
+  float sectionPhase = 0;         // the drive phase of the section
+  double periodTolerance = 1e-3;  // how close a point must come back (radians, rad/s)
+  // Measure until this many section points are found instead of a count of steps; 0
+  // for a count of steps.
+  std::int64_t sections = 0;
+
+  bool needsSection() const { return period || section || sections > 0; }
+};
+
+// The measures of one grid point; an overflowed run has none.
+struct PointResult {
+  bool overflowed = false;
+  double lyapunov = 0;
+  AngleRange right;
+  AngleRange left;
+  int period = 0;  // of the section points of the measured steps; 0 for none found
+  // With the section measure: the section points, angles wrapped to (-pi, pi].
+  std::vector<SectionCrossing> sections;
+};
+
+// Follows one run through its measured steps. Steps are counted from 1 after the
+// transient, as a collection counts its stored steps.
+class PointMeasurer {
+ public:
+  PointMeasurer(const SweepMeasures& measures, const PendulumParams& params, const SimState& start);
+
+  // The state before measured step n, then after it.
+  void before(const SimState& state) {
+    if (measures_.lyapunov) lyapunov_.advance(params_, state);
+  }
+  void after(std::int64_t n, const SimState& state);
+
+  // With a count of section points: whether the run has them all, or can find no more
+  // because its time no longer advances (a float time stops growing in the end).
+  bool finished() const { return finished_; }
+
+  PointResult result() const;
+
+ private:
+  const SweepMeasures& measures_;
+  PendulumParams params_;
+  LyapunovEstimate lyapunov_;
+  MotionRange range_;
+  DriveSection section_;
+  float lastTime_;
+  std::int64_t found_ = 0;
+  bool finished_ = false;
+  std::vector<SectionCrossing> crossings_;
+};
+
+// An overflowed point's result.
+PointResult overflowedPoint();
+
+}  // namespace pendula::lab

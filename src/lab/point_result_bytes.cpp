@@ -1,0 +1,75 @@
+// Results as plain bytes: the fixed part, the number of section points, the points.
+#include "lab/point_result_bytes.h"
+
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+#include <type_traits>
+
+namespace pendula::lab {
+
+namespace {
+
+// The part of a result of fixed size.
+struct FixedPart {
+  std::uint8_t overflowed;
+  std::int32_t period;
+  double lyapunov;
+  float rightMin, rightMax, leftMin, leftMax;
+  std::uint64_t sections;
+};
+static_assert(std::is_trivially_copyable_v<FixedPart>);
+static_assert(std::is_trivially_copyable_v<SectionCrossing>);
+
+template <typename T>
+void put(std::vector<std::byte>& bytes, const T* values, std::size_t count) {
+  const auto* from = reinterpret_cast<const std::byte*>(values);
+  bytes.insert(bytes.end(), from, from + sizeof(T) * count);
+}
+
+}  // namespace
+
+void appendResultBytes(std::span<const PointResult> results, std::vector<std::byte>& bytes) {
+  for (const PointResult& r : results) {
+    FixedPart fixed{};  // zeroed padding: the same results give the same bytes
+    std::memset(&fixed, 0, sizeof fixed);
+    fixed.overflowed = r.overflowed ? 1 : 0;
+    fixed.period = r.period;
+    fixed.lyapunov = r.lyapunov;
+    fixed.rightMin = r.right.min;
+    fixed.rightMax = r.right.max;
+    fixed.leftMin = r.left.min;
+    fixed.leftMax = r.left.max;
+    fixed.sections = r.sections.size();
+    put(bytes, &fixed, 1);
+    put(bytes, r.sections.data(), r.sections.size());
+  }
+}
+
+std::vector<PointResult> resultsFromBytes(std::span<const std::byte> bytes) {
+  std::vector<PointResult> results;
+  std::size_t at = 0;
+  const auto take = [&](void* to, std::size_t size) {
+    if (bytes.size() - at < size) throw std::runtime_error("the results end too early");
+    std::memcpy(to, bytes.data() + at, size);
+    at += size;
+  };
+  while (at < bytes.size()) {
+    FixedPart fixed;
+    take(&fixed, sizeof fixed);
+    if (fixed.overflowed > 1 || fixed.sections > (bytes.size() - at) / sizeof(SectionCrossing)) {
+      throw std::runtime_error("the results hold something else");
+    }
+    PointResult& r = results.emplace_back();
+    r.overflowed = fixed.overflowed != 0;
+    r.period = fixed.period;
+    r.lyapunov = fixed.lyapunov;
+    r.right = {fixed.rightMin, fixed.rightMax};
+    r.left = {fixed.leftMin, fixed.leftMax};
+    r.sections.resize(fixed.sections);
+    take(r.sections.data(), fixed.sections * sizeof(SectionCrossing));
+  }
+  return results;
+}
+
+}  // namespace pendula::lab
