@@ -63,6 +63,17 @@ void addSweepCommand(CLI::App& root, std::function<int()>& action) {
       ->type_name("FILE")
       ->required();
   sweep->add_option("--threads", options->threads, "threads to use (all cores)")->type_name("N");
+  sweep
+      ->add_option("--checkpoint", options->checkpoint,
+                   "keep finished grid points in FILE as the sweep runs; the same sweep started "
+                   "again with it goes on where it stopped (the file goes once the output is "
+                   "written)")
+      ->type_name("FILE");
+  sweep
+      ->add_option("--checkpoint-every", options->checkpointEvery,
+                   "seconds between two additions to the checkpoint (5)")
+      ->type_name("S");
+  sweep->add_flag("-q,--quiet", options->quiet, "no progress line on a terminal");
   sweep->callback(
       [options, &action] { action = [options] { return lab::runSweepJob(*options, std::cerr); }; });
 }

@@ -3,14 +3,18 @@
 
 #include <omp.h>
 
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <limits>
 
 #include "lab/lab_errors.h"
+#include "lab/progress_line.h"
 #include "lab/stop_signals.h"
+#include "lab/sweep_checkpoint.h"
 #include "lab/sweep_output.h"
 #include "lab/sweep_processes.h"
+#include "lab/sweep_progress.h"
 
 namespace pendula::lab {
 
@@ -136,12 +140,30 @@ SweepSettings sweepSettingsFrom(const SweepOptions& options) {
   return settings;
 }
 
+namespace {
+
+const char* signalName(int signal) { return signal == SIGINT ? "SIGINT" : "SIGTERM"; }
+
+// Hands points already done to `deliver` in pieces, as rounds of the runner would.
+void replay(const std::vector<PointResult>& done, const ResultSink& deliver) {
+  constexpr std::size_t kPiece = 65536;
+  for (std::size_t at = 0; at < done.size(); at += kPiece) {
+    const std::size_t n = std::min(kPiece, done.size() - at);
+    deliver(static_cast<std::int64_t>(at), std::span(done).subspan(at, n));
+  }
+}
+
+}  // namespace
+
 int runSweepJob(const SweepOptions& options, std::ostream& errors) {
   const std::unique_ptr<SweepProcesses> processes = joinSweepProcesses();
   const bool first = processes->rank() == 0;
   SweepSettings settings;
+  std::chrono::seconds checkpointEvery{0};
   try {
     settings = sweepSettingsFrom(options);
+    checkpointEvery =
+        std::chrono::seconds(readWhole("--checkpoint-every", options.checkpointEvery, 0, 86400));
   } catch (const SweepUsageError& error) {
     // Every rank reads the same options and refuses them alike; rank 0 says so.
     if (first) errors << "Pendula: " << error.what() << '\n';
@@ -150,42 +172,101 @@ int runSweepJob(const SweepOptions& options, std::ostream& errors) {
   // From here a signal is a request to stop that every run sees between two steps; set
   // before the temporary file exists, so a signal never leaves it behind.
   const StopSignals signals;
-  // Rank 0 alone writes the file; the others learn whether it could be opened.
+  // Rank 0 alone writes the files; the others learn whether they could be opened, and
+  // where a resumed sweep goes on.
   std::unique_ptr<SweepWriter> writer;
+  std::unique_ptr<SweepCheckpoint> checkpoint;
   std::string problem;
+  int opened = kSweepOk;
   if (first) {
     try {
       writer = openSweepWriter(options.output, settings);
+      if (options.checkpoint) {
+        checkpoint =
+            std::make_unique<SweepCheckpoint>(*options.checkpoint, settings, checkpointEvery);
+      }
+    } catch (const SweepUsageError& error) {
+      problem = error.what();
+      opened = kSweepUsage;
     } catch (const SweepFileError& error) {
       problem = error.what();
+      opened = kSweepFileFailure;
     }
   }
-  if (processes->broadcast(problem.empty() ? kSweepOk : kSweepFileFailure) != kSweepOk) {
+  if (const int status = processes->broadcast(opened); status != kSweepOk) {
     if (first) errors << "Pendula: " << problem << '\n';
-    return kSweepFileFailure;
+    return status;
   }
+  SweepHooks hooks;
+  hooks.firstPoint =
+      processes->broadcast(checkpoint ? static_cast<int>(checkpoint->resumedPoints()) : 0);
+  const std::int64_t points = settings.grid.points();
+  SweepProgress progress(points,
+                         settings.measures.sections > 0 ? 0 : settings.ignore + settings.store,
+                         hooks.firstPoint, first && !options.quiet && stderrIsTerminal());
+  hooks.progress = [&](std::int64_t done) { progress.pointsDone(done); };
+
+  SweepSummary earlier;  // the points a checkpoint gave back
+  const ResultSink deliver = [&](std::int64_t at, std::span<const PointResult> results) {
+    writer->write(at, results);
+  };
   int status = kSweepOk;
   try {
-    const SweepSummary summary = runSweep(
+    if (checkpoint) {
+      replay(checkpoint->resumed(), deliver);
+      earlier.points = checkpoint->resumedPoints();
+      for (const PointResult& r : checkpoint->resumed()) earlier.overflowed += r.overflowed;
+      checkpoint->forgetResumed();
+    }
+    SweepSummary summary = runSweep(
         settings,
-        [&](std::int64_t at, std::span<const PointResult> results) { writer->write(at, results); },
-        nullptr, *processes);
+        [&](std::int64_t at, std::span<const PointResult> results) {
+          deliver(at, results);
+          if (checkpoint) checkpoint->add(results);
+          if (options.afterRound)
+            options.afterRound(at + static_cast<std::int64_t>(results.size()));
+        },
+        nullptr, *processes, hooks);
+    progress.clear();
     if (first) {
+      summary.points += earlier.points;
+      summary.overflowed += earlier.overflowed;
       writer->commit(summary);
+      if (checkpoint) checkpoint->remove();
       if (summary.overflowed > 0) {
         errors << "Pendula: " << summary.overflowed << " of " << summary.points
                << " grid points overflowed; their values are left empty\n";
       }
     }
   } catch (const SweepFileError& error) {
+    progress.clear();
     errors << "Pendula: " << error.what() << '\n';
     status = kSweepFileFailure;
+  } catch (const SweepAbandoned&) {
+    status = kSweepFileFailure;  // rank 0 names the file
   } catch (const StopRequested& stop) {
+    progress.clear();
     // The writer's destructor removes its temporary file; nothing is left under the name.
     writer.reset();
-    errors << "Pendula: stopped by " << (stop.signal == SIGINT ? "SIGINT" : "SIGTERM")
-           << "; no file was written\n";
+    if (!first) return 128 + stop.signal;
+    std::string kept;
+    if (checkpoint) {
+      try {
+        checkpoint->keep();
+        kept = "; " + std::to_string(checkpoint->keptPoints()) + " of " + std::to_string(points) +
+               " points are kept in " + quotedText(*options.checkpoint);
+      } catch (const SweepFileError& error) {
+        kept = "; " + std::string(error.what());
+      }
+    }
+    errors << "Pendula: stopped by " << signalName(stop.signal) << "; no file was written" << kept
+           << '\n';
     return 128 + stop.signal;
+  } catch (const std::exception& error) {
+    // Not one of the sweep's own failures: the ranks cannot agree on it, so they end.
+    errors << "Pendula: the sweep failed: " << error.what() << '\n';
+    if (processes->size() > 1) processes->abort(kSweepFileFailure);
+    return kSweepFileFailure;
   }
   return processes->broadcast(status);
 }

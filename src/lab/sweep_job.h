@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -29,9 +30,14 @@ struct SweepOptions {
   std::vector<std::string> measures;    // "section", "lyapunov", "period", "range"
   std::string section = "0";            // the drive phase of the period's section
   std::string periodTolerance = "1e-3";
-  std::string output;                  // -o FILE
-  std::optional<std::string> threads;  // all cores when absent
-  std::int64_t blockPoints = 0;        // points per block of the runner; 0 chooses
+  std::string output;                     // -o FILE
+  std::optional<std::string> threads;     // all cores when absent
+  std::optional<std::string> checkpoint;  // --checkpoint FILE
+  std::string checkpointEvery = "5";      // seconds between two records of it
+  bool quiet = false;                     // no progress line
+  std::int64_t blockPoints = 0;           // points per block of the runner; 0 chooses
+  // Called on rank 0 after each round is written and checkpointed, with the points done.
+  std::function<void(std::int64_t pointsDone)> afterRound;
 };
 
 // Turns the option texts into settings; throws SweepUsageError with the one line.
@@ -40,7 +46,9 @@ SweepSettings sweepSettingsFrom(const SweepOptions& options);
 // Runs the sweep: bad usage writes one line to `errors` and nothing else (status 2); a
 // file failure one line naming the file (status 1); otherwise the file is written under
 // its name and a summary line goes to `errors` when any point overflowed (status 0).
-// SIGINT or SIGTERM during the runs stops them: one line, no file, status 128 + signal.
+// SIGINT or SIGTERM during the runs stops them: one line, no file, status 128 + signal;
+// with a checkpoint the finished points are kept in it and a later run with the same
+// arguments resumes from them. A progress line shows on a terminal unless quiet.
 int runSweepJob(const SweepOptions& options, std::ostream& errors);
 
 }  // namespace pendula::lab

@@ -4,10 +4,12 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <vector>
 
 #include "lab/guarded_step.h"
+#include "lab/lab_errors.h"
 #include "lab/stop_signals.h"
 #include "services/errors.h"
 
@@ -19,6 +21,8 @@ constexpr int kOverflow = 6;
 constexpr std::int64_t kBlockPoints = 4096;  // points per thread's worth of a block
 // With the section points kept a block holds far more than the points' measures.
 constexpr std::int64_t kSectionBlockPoints = 64;
+// Steps a thread takes in one round, about two seconds' worth.
+constexpr std::int64_t kStepsPerThreadRound = 50'000'000;
 // Points stepped together: one AVX-512 register, two of AVX2.
 constexpr std::int64_t kBatchPoints = 8;
 // Steps between two looks at the stop flag: often enough that SIGINT ends a long run
@@ -35,10 +39,20 @@ std::int64_t measuredSteps(std::int64_t store, const SweepMeasures& measures) {
   return measures.sections > 0 ? kMaxMeasuredSteps : store;
 }
 
+// Points per thread in a round: a few thousand, fewer for long runs, so that a round
+// takes seconds and a checkpoint, the progress line and a stop come at round ends often
+// enough; fewer still when the section points are kept, which take room.
+std::int64_t blockPointsPerThread(const SweepSettings& settings) {
+  if (settings.measures.section || settings.measures.sections > 0) return kSectionBlockPoints;
+  const std::int64_t steps = std::max<std::int64_t>(1, settings.ignore + settings.store);
+  return std::clamp(kStepsPerThreadRound / steps, kBatchPoints, kBlockPoints);
+}
+
 }  // namespace
 
 PointResult measurePoint(const SweepInputs& inputs, std::int64_t ignore, std::int64_t store,
                          const SweepMeasures& measures, StepFunction step) {
+  checkStop();
   RunStart run = startRun(inputs);
   try {
     for (std::int64_t n = 0; n < ignore; ++n) {
@@ -62,6 +76,7 @@ PointResult measurePoint(const SweepInputs& inputs, std::int64_t ignore, std::in
 
 std::vector<PointResult> measureBatch(std::span<const SweepInputs> inputs, std::int64_t ignore,
                                       std::int64_t store, const SweepMeasures& measures) {
+  checkStop();
   const std::size_t count = inputs.size();
   std::vector<PointResult> results(count);
   std::vector<Trajectory> live(count);
@@ -119,21 +134,24 @@ std::vector<PointResult> measureBatch(std::span<const SweepInputs> inputs, std::
 }
 
 SweepSummary runSweep(const SweepSettings& settings, const ResultSink& sink, StepFunction step,
-                      const SweepProcesses& processes) {
+                      const SweepProcesses& processes, const SweepHooks& hooks) {
   const std::int64_t points = settings.grid.points();
   const int threads = std::max(1, settings.threads);
-  const std::int64_t perThread = settings.measures.section ? kSectionBlockPoints : kBlockPoints;
-  const std::int64_t block = settings.blockPoints > 0 ? settings.blockPoints : perThread * threads;
+  const std::int64_t block =
+      settings.blockPoints > 0 ? settings.blockPoints : blockPointsPerThread(settings) * threads;
   const std::int64_t round = block * processes.size();
   // Batches small enough that every thread gets several, so the load stays balanced.
   const std::int64_t batch = step != nullptr ? 1 : kBatchPoints;
+  const bool reports = processes.rank() == 0 && hooks.progress;
   SweepSummary summary;
   std::vector<PointResult> results;
-  for (std::int64_t roundFirst = 0; roundFirst < points; roundFirst += round) {
+  for (std::int64_t roundFirst = hooks.firstPoint; roundFirst < points; roundFirst += round) {
     const std::int64_t first = std::min(points, roundFirst + block * processes.rank());
     const std::int64_t count = std::min(block, points - first);
     results.assign(static_cast<std::size_t>(count), PointResult{});
     std::exception_ptr failure;
+    int stopSignal = 0;
+    std::atomic<std::int64_t> done{0};
     const std::int64_t batches = (count + batch - 1) / batch;
 #pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
     for (std::int64_t b = 0; b < batches; ++b) {
@@ -143,26 +161,46 @@ SweepSummary runSweep(const SweepSettings& settings, const ResultSink& sink, Ste
         if (step != nullptr) {
           results[from] = measurePoint(settings.grid.inputsAt(settings.base, first + from),
                                        settings.ignore, settings.store, settings.measures, step);
-          continue;
+        } else {
+          std::vector<SweepInputs> inputs;
+          for (std::int64_t i = from; i < to; ++i) {
+            inputs.push_back(settings.grid.inputsAt(settings.base, first + i));
+          }
+          std::vector<PointResult> measured =
+              measureBatch(inputs, settings.ignore, settings.store, settings.measures);
+          std::move(measured.begin(), measured.end(), results.begin() + from);
         }
-        std::vector<SweepInputs> inputs;
-        for (std::int64_t i = from; i < to; ++i) {
-          inputs.push_back(settings.grid.inputsAt(settings.base, first + i));
+        const std::int64_t now = done += to - from;
+        if (reports && omp_get_thread_num() == 0) {
+          hooks.progress(std::min(points, roundFirst + now * processes.size()));
         }
-        std::vector<PointResult> measured =
-            measureBatch(inputs, settings.ignore, settings.store, settings.measures);
-        std::move(measured.begin(), measured.end(), results.begin() + from);
+      } catch (const StopRequested& stop) {
+#pragma omp critical(sweep_failure)
+        stopSignal = stop.signal;
       } catch (...) {
 #pragma omp critical(sweep_failure)
         if (!failure) failure = std::current_exception();
       }
     }
     if (failure) std::rethrow_exception(failure);
+    // Every rank learns whether one of them was asked to stop, and all stop together.
+    if (const int signal = processes.agree(stopSignal)) throw StopRequested{signal};
     const std::vector<PointResult> gathered = processes.gather(results);
-    if (processes.rank() != 0) continue;
-    summary.points += static_cast<std::int64_t>(gathered.size());
-    for (const PointResult& r : gathered) summary.overflowed += r.overflowed ? 1 : 0;
-    sink(roundFirst, gathered);
+    std::exception_ptr refused;
+    if (processes.rank() == 0) {
+      summary.points += static_cast<std::int64_t>(gathered.size());
+      for (const PointResult& r : gathered) summary.overflowed += r.overflowed ? 1 : 0;
+      try {
+        sink(roundFirst, gathered);
+      } catch (...) {
+        refused = std::current_exception();
+      }
+      if (reports) hooks.progress(std::min(points, roundFirst + round));
+    }
+    if (processes.broadcast(refused ? 1 : 0) != 0) {
+      if (refused) std::rethrow_exception(refused);
+      throw SweepAbandoned();
+    }
   }
   return summary;
 }

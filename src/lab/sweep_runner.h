@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <stdexcept>
 #include <vector>
 
 #include "lab/point_measures.h"
@@ -48,14 +49,31 @@ inline constexpr std::int64_t kMaxMeasuredSteps = 2147483647;  // 2^31 - 1
 // Receives the results of points first ... first + results.size() - 1, in grid order.
 using ResultSink = std::function<void(std::int64_t first, std::span<const PointResult> results)>;
 
+// What a caller may add to a sweep's run.
+struct SweepHooks {
+  // The points before this one are done already (a resumed sweep): the rounds start here.
+  std::int64_t firstPoint = 0;
+  // On rank 0, now and then from one thread: the points done so far (within a round an
+  // estimate from this rank's share).
+  std::function<void(std::int64_t pointsDone)> progress;
+};
+
+// Thrown on the ranks other than 0 when rank 0 could not take a round's results (its
+// file failed); rank 0 throws its own error.
+struct SweepAbandoned : std::runtime_error {
+  SweepAbandoned() : std::runtime_error("rank 0 gave up the sweep") {}
+};
+
 // Runs the grid on `settings.threads` threads, points handed out a few at a time (runs
 // that overflow end early), and passes each finished block to `sink` in grid order.
 // Without a step function the points run in batches on the guarded vector step; with
 // one, each point runs alone by measurePoint with it. Shared over several processes,
 // the blocks go round the ranks in turn and rank 0 gathers each round, calls `sink` and
-// returns the summary; the other ranks return an empty summary.
+// returns the summary; the other ranks return an empty summary. A stop asked for on any
+// rank (SIGINT, SIGTERM) ends every rank at the end of the round with StopRequested.
 SweepSummary runSweep(const SweepSettings& settings, const ResultSink& sink,
                       StepFunction step = nullptr,
-                      const SweepProcesses& processes = SweepProcesses{});
+                      const SweepProcesses& processes = SweepProcesses{},
+                      const SweepHooks& hooks = SweepHooks{});
 
 }  // namespace pendula::lab

@@ -1,8 +1,11 @@
 // A sweep under mpirun on four ranks writes the same bytes as one process.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 
 #include "lab/sweep_job.h"
@@ -15,6 +18,7 @@ using pendula::testing::readFile;
 using pendula::testing::TempDir;
 
 constexpr const char* kRankOutput = "PENDULA_SWEEP_RANK_OUTPUT";
+constexpr const char* kRankTrouble = "PENDULA_SWEEP_RANK_TROUBLE";
 
 // Small blocks, so that the grid goes round the ranks several times and the last round
 // leaves some ranks without points.
@@ -31,11 +35,33 @@ SweepOptions sharedSweep(const std::string& output) {
 
 // Started by mpirun with kRankOutput set, this test program is one rank of the sweep:
 // it runs the sweep before any test and exits with the sweep's status.
+// With kRankTrouble "stop", rank 0 is asked to stop (SIGINT) after its second round,
+// the others are not; with "fail" the output file may grow to 1 KiB only, so rank 0's
+// writing fails in the middle of the sweep.
 const bool kRankRan = [] {
   const char* output = std::getenv(kRankOutput);
   if (output == nullptr) return false;
-  std::exit(runSweepJob(sharedSweep(output), std::cerr));
+  SweepOptions options = sharedSweep(output);
+  const std::string trouble = std::getenv(kRankTrouble) ? std::getenv(kRankTrouble) : "";
+  if (trouble == "stop") {
+    options.afterRound = [](std::int64_t done) {
+      if (done > 8) std::raise(SIGINT);
+    };
+  }
+  if (trouble == "fail") {
+    std::signal(SIGXFSZ, SIG_IGN);  // as the program does: the write fails with EFBIG
+    const rlimit limit{1024, 1024};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  std::exit(runSweepJob(options, std::cerr));
 }();
+
+std::string mpirun(const std::string& environment) {
+  // The ranks' leak checks are off: Open MPI keeps its own allocations to the end.
+  return "ASAN_OPTIONS=detect_leaks=0 " + environment + " mpirun --oversubscribe -n 4 " +
+         (geteuid() == 0 ? "--allow-run-as-root " : "") + "/proc/" + std::to_string(getpid()) +
+         "/exe";
+}
 
 TEST(SweepMpi, FourRanksWriteTheBytesOfOneProcess) {
 #if !__has_include(<mpi.h>)
@@ -48,16 +74,45 @@ TEST(SweepMpi, FourRanksWriteTheBytesOfOneProcess) {
     const std::string shared = (dir / (std::string("shared") + extension)).string();
     std::ostringstream errors;
     ASSERT_EQ(runSweepJob(sharedSweep(single), errors), kSweepOk);
-    // The ranks' leak checks are off: Open MPI keeps its own allocations to the end.
-    const std::string command = std::string("ASAN_OPTIONS=detect_leaks=0 ") + kRankOutput + "=" +
-                                shared + " mpirun --oversubscribe -n 4 " +
-                                (geteuid() == 0 ? "--allow-run-as-root " : "") + "/proc/" +
-                                std::to_string(getpid()) + "/exe";
+    const std::string command = mpirun(std::string(kRankOutput) + "=" + shared);
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
     const std::string bytes = readFile(shared);
     EXPECT_GT(bytes.size(), 1000u);
     EXPECT_TRUE(bytes == readFile(single)) << extension;
+  }
+}
+
+// A stop asked of one rank, or rank 0's file failing, ends every rank together, with
+// the status a single process has, no file and no temporary file; nothing hangs.
+TEST(SweepMpi, RanksStopTogether) {
+#if !__has_include(<mpi.h>)
+  GTEST_SKIP() << "built without MPI";
+#endif
+  struct Case {
+    const char* trouble;
+    int status;
+    const char* says;
+  } cases[] = {
+      {"stop", 128 + SIGINT, "Pendula: stopped by SIGINT; no file was written\n"},
+      {"fail", 1, "File too large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.trouble);
+    TempDir dir;
+    const std::string output = (dir / "out" / "shared.csv").string();
+    std::filesystem::create_directory(dir / "out");
+    const std::string command =
+        mpirun(std::string(kRankOutput) + "=" + output + " " + kRankTrouble + "=" + c.trouble) +
+        " 2>" + (dir / "errors.txt").string();
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << command;
+    EXPECT_EQ(WEXITSTATUS(status), c.status);
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "out"));
+    const std::string errors = readFile(dir / "errors.txt");
+    EXPECT_NE(errors.find(c.says), std::string::npos) << errors;
+    // One rank speaks: the line stands once.
+    EXPECT_EQ(errors.find("Pendula: "), errors.rfind("Pendula: ")) << errors;
   }
 }
 

@@ -1,0 +1,197 @@
+// Reading, appending to and removing a sweep's checkpoint file.
+#include "lab/sweep_checkpoint.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "lab/point_result_bytes.h"
+#include "lab/sha256.h"
+#include "lab/sweep_output.h"
+#include "services/atomic_output.h"
+
+namespace pendula::lab {
+
+namespace {
+
+constexpr const char* kFirstLine = "pendula sweep checkpoint 1\n";
+constexpr const char* kLastLine = "end of header\n";
+
+// The fixed part of a record before the results' bytes.
+struct RecordHead {
+  std::uint64_t first;
+  std::uint64_t count;
+  std::uint64_t length;
+  char sha256[64];
+};
+static_assert(sizeof(RecordHead) == 88);
+
+std::string hexBits(double value) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%016llx",
+                static_cast<unsigned long long>(std::bit_cast<std::uint64_t>(value)));
+  return text;
+}
+
+std::string hexBits(float value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08x", std::bit_cast<std::uint32_t>(value));
+  return text;
+}
+
+std::string problem(const std::string& path, int error) {
+  return "cannot write the checkpoint " + quotedText(path) + ": " + std::strerror(error);
+}
+
+std::string digestOf(std::string_view bytes) {
+  Sha256 sha;
+  sha.update(bytes);
+  return sha.hexDigest();
+}
+
+// Writes all of `bytes` to `fd`; an errno on failure.
+int writeAll(int fd, const void* data, std::size_t size) {
+  const char* at = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::write(fd, at, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    at += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string SweepCheckpoint::identity(const SweepSettings& settings) {
+  std::ostringstream text;
+  text << kFirstLine;
+  for (const GridAxis& axis : settings.grid.axes) {
+    text << "vary " << infoOf(axis.value).column << ' ' << hexBits(axis.from) << ' '
+         << hexBits(axis.to) << ' ' << axis.count << '\n';
+  }
+  for (int v = 0; v < kSweepValueCount; ++v) {
+    const auto value = static_cast<SweepValue>(v);
+    text << "value " << infoOf(value).column << ' ' << hexBits(settings.base[value]) << '\n';
+  }
+  const SweepMeasures& m = settings.measures;
+  text << "ignore " << settings.ignore << "\nstore " << settings.store << "\nsections "
+       << m.sections << "\nmeasures" << (m.section ? " section" : "")
+       << (m.lyapunov ? " lyapunov" : "") << (m.period ? " period" : "")
+       << (m.range ? " range" : "") << "\nsection " << hexBits(m.sectionPhase)
+       << "\nperiod-tolerance " << hexBits(m.periodTolerance) << '\n'
+       << kLastLine;
+  return text.str();
+}
+
+SweepCheckpoint::SweepCheckpoint(const std::string& path, const SweepSettings& settings,
+                                 std::chrono::seconds every)
+    : path_(path), every_(every), lastKept_(std::chrono::steady_clock::now()) {
+  const std::string header = identity(settings);
+  struct stat status {};
+  if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+    throw SweepUsageError("--checkpoint " + quotedText(path) + " must be a regular file");
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    if (errno != ENOENT) throw SweepFileError(problem(path, errno));
+    AtomicOutput out;
+    int error = out.open(path);
+    if (error == 0) error = out.write(header);
+    if (error == 0) error = out.commit();
+    if (error != 0) {
+      out.abandon();
+      throw SweepFileError(problem(path, error));
+    }
+  } else {
+    std::string start(header.size(), '\0');
+    in.read(start.data(), static_cast<std::streamsize>(start.size()));
+    if (start.compare(0, std::strlen(kFirstLine), kFirstLine) != 0) {
+      throw SweepUsageError("--checkpoint " + quotedText(path) +
+                            " is no sweep checkpoint; it is left as it is");
+    }
+    if (start != header) {
+      throw SweepUsageError("--checkpoint " + quotedText(path) +
+                            " belongs to a sweep with other arguments; it is left as it is");
+    }
+    // The records, as long as they are whole and follow each other.
+    std::uint64_t validEnd = header.size();
+    std::vector<std::byte> bytes;
+    for (RecordHead head; in.read(reinterpret_cast<char*>(&head), sizeof head);) {
+      if (head.first != resumed_.size() || head.length > (std::uint64_t{1} << 40)) break;
+      bytes.resize(head.length);
+      if (!in.read(reinterpret_cast<char*>(bytes.data()),
+                   static_cast<std::streamsize>(head.length))) {
+        break;
+      }
+      const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+      if (digestOf(view) != std::string_view(head.sha256, sizeof head.sha256)) break;
+      std::vector<PointResult> results;
+      try {
+        results = resultsFromBytes(bytes);
+      } catch (const std::runtime_error&) {
+        break;
+      }
+      if (results.size() != head.count) break;
+      std::move(results.begin(), results.end(), std::back_inserter(resumed_));
+      validEnd += sizeof head + head.length;
+    }
+    in.close();
+    // Whatever follows the last whole record goes, so new records follow it.
+    if (::truncate(path.c_str(), static_cast<off_t>(validEnd)) != 0) {
+      throw SweepFileError(problem(path, errno));
+    }
+  }
+  fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd_ < 0) throw SweepFileError(problem(path, errno));
+  kept_ = static_cast<std::int64_t>(resumed_.size());
+}
+
+SweepCheckpoint::~SweepCheckpoint() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void SweepCheckpoint::add(std::span<const PointResult> results) {
+  pending_.insert(pending_.end(), results.begin(), results.end());
+  if (std::chrono::steady_clock::now() - lastKept_ >= every_) keep();
+}
+
+void SweepCheckpoint::keep() {
+  lastKept_ = std::chrono::steady_clock::now();
+  if (pending_.empty() || fd_ < 0) return;
+  appendRecord();
+}
+
+void SweepCheckpoint::appendRecord() {
+  std::vector<std::byte> bytes;
+  appendResultBytes(pending_, bytes);
+  RecordHead head{};
+  head.first = static_cast<std::uint64_t>(kept_);
+  head.count = pending_.size();
+  head.length = bytes.size();
+  const std::string digest =
+      digestOf(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  std::memcpy(head.sha256, digest.data(), sizeof head.sha256);
+  int error = writeAll(fd_, &head, sizeof head);
+  if (error == 0) error = writeAll(fd_, bytes.data(), bytes.size());
+  if (error == 0 && ::fsync(fd_) != 0) error = errno;
+  if (error != 0) throw SweepFileError(problem(path_, error));
+  kept_ += static_cast<std::int64_t>(pending_.size());
+  pending_.clear();
+}
+
+void SweepCheckpoint::remove() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  ::unlink(path_.c_str());
+}
+
+}  // namespace pendula::lab
