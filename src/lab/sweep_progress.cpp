@@ -8,7 +8,7 @@ namespace {
 constexpr std::chrono::milliseconds kQuietStart{500};
 constexpr std::chrono::milliseconds kRedrawEvery{200};
 
-// "81.3 M", "950 k", "12.0 " of a rate.
+// "81.3 M", "950 k", "12" of a rate.
 std::string scaled(double rate) {
   char text[32];
   if (rate >= 1e9) {
@@ -18,7 +18,7 @@ std::string scaled(double rate) {
   } else if (rate >= 1e3) {
     std::snprintf(text, sizeof text, "%.3g k", rate / 1e3);
   } else {
-    std::snprintf(text, sizeof text, "%.3g ", rate);
+    std::snprintf(text, sizeof text, "%.3g", rate);
   }
   return text;
 }
@@ -30,8 +30,8 @@ std::string sweepProgressText(std::int64_t done, std::int64_t total, std::int64_
   std::string text = "sweep: " + std::to_string(done) + " / " + std::to_string(total) + " points";
   const double rate = elapsedSeconds > 0 ? static_cast<double>(done) / elapsedSeconds : 0;
   if (rate <= 0) return text;
-  text += ", " + (stepsPerPoint > 0 ? scaled(rate * static_cast<double>(stepsPerPoint)) + "steps/s"
-                                    : scaled(rate) + "points/s");
+  text += ", " + (stepsPerPoint > 0 ? scaled(rate * static_cast<double>(stepsPerPoint)) + " steps/s"
+                                    : scaled(rate) + " points/s");
   const long long left = static_cast<long long>(static_cast<double>(total - done) / rate + 0.5);
   char clock[48];
   if (left >= 3600) {

@@ -1,0 +1,28 @@
+// The text of a sweep's progress line: points, the rate in steps (or points) per second
+// and the time left.
+#include <gtest/gtest.h>
+
+#include "lab/sweep_progress.h"
+
+namespace pendula::lab {
+namespace {
+
+TEST(SweepProgress, TextNamesPointsRateAndTimeLeft) {
+  struct Case {
+    std::int64_t done, total, stepsPerPoint;
+    double elapsed;
+    const char* text;
+  } cases[] = {
+      {0, 10000, 22000, 0.0, "sweep: 0 / 10000 points"},
+      {1200, 10000, 22000, 2.0, "sweep: 1200 / 10000 points, 13.2 M steps/s, 0:15 left"},
+      {500, 1000000, 8000, 10.0, "sweep: 500 / 1000000 points, 400 k steps/s, 5:33:10 left"},
+      {30, 40, 0, 3.0, "sweep: 30 / 40 points, 10 points/s, 0:01 left"},
+      {4000, 4000, 100, 1.0, "sweep: 4000 / 4000 points, 400 k steps/s, 0:00 left"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(sweepProgressText(c.done, c.total, c.stepsPerPoint, c.elapsed), c.text);
+  }
+}
+
+}  // namespace
+}  // namespace pendula::lab
