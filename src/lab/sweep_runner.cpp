@@ -21,8 +21,8 @@ constexpr int kOverflow = 6;
 constexpr std::int64_t kBlockPoints = 4096;  // points per thread's worth of a block
 // With the section points kept a block holds far more than the points' measures.
 constexpr std::int64_t kSectionBlockPoints = 64;
-// Steps a thread takes in one round, about two seconds' worth.
-constexpr std::int64_t kStepsPerThreadRound = 50'000'000;
+// Steps a thread takes in one round: a second or a few, with the slower measures.
+constexpr std::int64_t kStepsPerThreadRound = 20'000'000;
 // Points stepped together: one AVX-512 register, two of AVX2.
 constexpr std::int64_t kBatchPoints = 8;
 // Steps between two looks at the stop flag: often enough that SIGINT ends a long run
