@@ -1,9 +1,10 @@
-// The period measure of a sweep: a known period-1 and a non-periodic case, and for each
-// grid point the period of the section points `collect --section` writes for the same
-// values.
+// The period and range measures of a sweep against `collect` with the same values: the
+// period of the section points `collect --section` writes (with a known period-1 and a
+// non-periodic case), and the range of the angles of its samples.
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,8 +18,8 @@ namespace pendula::lab {
 namespace {
 
 using pendula::testing::readFile;
-using pendula::testing::RunResult;
 using pendula::testing::runPendula;
+using pendula::testing::RunResult;
 using pendula::testing::TempDir;
 
 float number(const std::string& text) {
@@ -81,6 +82,48 @@ TEST(SweepPeriod, EqualsThePeriodOfCollectsSectionForTheSameValues) {
     if (c.expected >= 0) {
       EXPECT_EQ(point.period, c.expected);
     }
+  }
+}
+
+TEST(SweepRange, IsTheRangeOfCollectsSamples) {
+  const char* amplitudes[] = {"0", "0.75", "1.5"};  // the grid of drive-amplitude=0:1.5:3
+  TempDir dir;
+  const RunResult swept =
+      runPendula(dir.path(), {"sweep", "--vary", "drive-amplitude=0:1.5:3", "--ignore", "500",
+                              "--store", "3000", "--measure", "range", "-o", "r.csv"});
+  ASSERT_EQ(swept.status, 0) << swept.stderrText;
+  std::istringstream rows(readFile(dir / "r.csv"));
+  std::string row;
+  std::getline(rows, row);
+  EXPECT_EQ(row,
+            "drive_amplitude,right_angle_min,right_angle_max,right_motion,left_angle_min,"
+            "left_angle_max,left_motion");
+  for (const char* amplitude : amplitudes) {
+    SCOPED_TRACE(amplitude);
+    const RunResult collected = runPendula(
+        dir.path(), {"collect", "--drive-amplitude", amplitude, "--ignore", "500", "--store",
+                     "3000", "--csv", "c.csv", "--no-left", "--no-right", "--quiet"});
+    ASSERT_EQ(collected.status, 0) << collected.stderrText;
+    std::istringstream samples(readFile(dir / "c.csv"));
+    std::string line;
+    std::getline(samples, line);
+    float low[2] = {INFINITY, INFINITY}, high[2] = {-INFINITY, -INFINITY};
+    while (std::getline(samples, line)) {
+      std::vector<std::string> cells;
+      std::istringstream cellText(line);
+      for (std::string cell; std::getline(cellText, cell, ',');) cells.push_back(cell);
+      ASSERT_EQ(cells.size(), 6u);
+      for (int k = 0; k < 2; ++k) {
+        low[k] = std::fmin(low[k], number(cells[2 + 2 * k]));
+        high[k] = std::fmax(high[k], number(cells[2 + 2 * k]));
+      }
+    }
+    const auto kind = [](float a, float b) { return motionName(AngleRange{a, b}.kind()); };
+    ASSERT_TRUE(std::getline(rows, row));
+    EXPECT_EQ(row, std::string(amplitude) + "," + shortestText(low[0]) + "," +
+                       shortestText(high[0]) + "," + kind(low[0], high[0]) + "," +
+                       shortestText(low[1]) + "," + shortestText(high[1]) + "," +
+                       kind(low[1], high[1]));
   }
 }
 
