@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "lab/drive_section.h"
 #include "lab/lab_errors.h"
 #include "lab/progress_line.h"
 #include "lab/run_record.h"
@@ -34,6 +35,12 @@ void checkSettings(const CollectSettings& settings) {
     throw UsageError(
         "--section needs a driving frequency above 0: with --drive-frequency 0 the drive "
         "has no phase");
+  }
+  if (settings.sectionPhase &&
+      driveTooFastForSection(settings.model.driveFrequency, settings.model.stepSize)) {
+    throw UsageError(
+        "--section needs a drive that turns at most 999 times in a step: drive frequency "
+        "times step size must not pass 999 * 2 pi");
   }
   if ((settings.sectionPhase || settings.every != 1) && !settings.csvFile) {
     throw UsageError(std::string(settings.sectionPhase ? "--section" : "--every") +

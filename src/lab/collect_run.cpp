@@ -4,6 +4,7 @@
 #include <charconv>
 #include <string>
 
+#include "lab/drive_section.h"
 #include "lab/guarded_step.h"
 #include "lab/lab_errors.h"
 #include "lab/overflow_quantity.h"
@@ -105,7 +106,12 @@ void runCollection(const ModelInputs& inputs, std::int64_t ignore, std::int64_t 
   for (SampleObserver* observer : observers) observer->start(params, state);
   for (std::int64_t n = 1; n <= store; ++n) {
     stepping.step("step ", n);
-    for (SampleObserver* observer : observers) observer->sample(n, state);
+    try {
+      for (SampleObserver* observer : observers) observer->sample(n, state);
+    } catch (const SectionOverflow& overflow) {
+      throw OverflowError("overflow in step " + std::to_string(n) + " at time " +
+                          shortest(state.time) + ": " + overflow.what());
+    }
     tick();
   }
   checkStop();

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "services/errors.h"
 #include "services/number_forms.h"
 
 namespace pendula::lab {
@@ -32,27 +33,48 @@ void appendSectionPoints(const PendulumParams& params, float phase, std::int64_t
   const L phase1 = omega * now.time;
   // The crossings target + 2 pi k within (phase0, phase1].
   L k = std::floor((phase0 - phase) / kTwoPi) + 1;
-  for (;; k += 1) {
+  // Counted, since at phases beyond 2^64 adding 1 to k no longer changes it.
+  for (int tries = 0; tries < kMaxCrossingsPerStep + 2; ++tries, k += 1) {
     const L target = phase + kTwoPi * k;
     if (target <= phase0) continue;  // rounding of the floor above
     if (target > phase1) break;
     const L h = L{now.time} - before.time;
     const L crossing = target / omega;
     const L s = (crossing - before.time) / h;
-    const Slopes d0 = derivatives(params, {before.rightAngle, before.rightVelocity,
-                                           before.leftAngle, before.leftVelocity, before.time});
-    const Slopes d1 = derivatives(
-        params, {now.rightAngle, now.rightVelocity, now.leftAngle, now.leftVelocity, now.time});
+    Slopes d0, d1;
+    try {
+      d0 = derivatives(params, {before.rightAngle, before.rightVelocity, before.leftAngle,
+                                before.leftVelocity, before.time});
+      d1 = derivatives(
+          params, {now.rightAngle, now.rightVelocity, now.leftAngle, now.leftVelocity, now.time});
+    } catch (const RunError&) {
+      throw SectionOverflow("slope");
+    }
+    // storeSingle raises run-time error 6 for a value beyond the float range.
+    const auto stored = [](long double value, const char* quantity) {
+      try {
+        return storeSingle(value);
+      } catch (const RunError&) {
+        throw SectionOverflow(quantity);
+      }
+    };
     points.push_back(
         {s < 0.5L ? n - 1 : n, static_cast<float>(crossing),
-         storeSingle(
-             hermite(s, h, before.rightAngle, d0.rightAngle, now.rightAngle, d1.rightAngle)),
-         storeSingle(hermite(s, h, before.rightVelocity, d0.rightVelocity, now.rightVelocity,
-                             d1.rightVelocity)),
-         storeSingle(hermite(s, h, before.leftAngle, d0.leftAngle, now.leftAngle, d1.leftAngle)),
-         storeSingle(hermite(s, h, before.leftVelocity, d0.leftVelocity, now.leftVelocity,
-                             d1.leftVelocity))});
+         stored(hermite(s, h, before.rightAngle, d0.rightAngle, now.rightAngle, d1.rightAngle),
+                "right_angle"),
+         stored(hermite(s, h, before.rightVelocity, d0.rightVelocity, now.rightVelocity,
+                        d1.rightVelocity),
+                "right_velocity"),
+         stored(hermite(s, h, before.leftAngle, d0.leftAngle, now.leftAngle, d1.leftAngle),
+                "left_angle"),
+         stored(
+             hermite(s, h, before.leftVelocity, d0.leftVelocity, now.leftVelocity, d1.leftVelocity),
+             "left_velocity")});
   }
+}
+
+bool driveTooFastForSection(float driveFrequency, float stepSize) {
+  return static_cast<long double>(driveFrequency) * stepSize > kTwoPi * (kMaxCrossingsPerStep - 1);
 }
 
 void DriveSection::start(const PendulumParams& params, const SimState& state) {

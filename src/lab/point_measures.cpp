@@ -1,6 +1,8 @@
 // Taking a grid point's measures step by step.
 #include "lab/point_measures.h"
 
+#include <span>
+
 #include "lab/period.h"
 #include "lab/plot_kinds.h"
 
@@ -20,6 +22,10 @@ void PointMeasurer::after(std::int64_t n, const SimState& state) {
     ++found_;
     crossings_.push_back(c);
   });
+  // Without the section measure only the period's points are kept.
+  if (!measures_.section && crossings_.size() >= 2 * kPeriodPoints) {
+    crossings_.erase(crossings_.begin(), crossings_.end() - kPeriodPoints);
+  }
   if (measures_.sections > 0) {
     finished_ = found_ >= measures_.sections || state.time == lastTime_;
   }
@@ -33,8 +39,9 @@ PointResult PointMeasurer::result() const {
   result.left = range_.left();
   if (measures_.period) {
     std::vector<SectionPoint> points;
-    points.reserve(crossings_.size());
-    for (const SectionCrossing& c : crossings_) {
+    const std::size_t first =
+        crossings_.size() > kPeriodPoints ? crossings_.size() - kPeriodPoints : 0;
+    for (const SectionCrossing& c : std::span(crossings_).subspan(first)) {
       points.push_back(
           {wrapAngle(c.rightAngle), c.rightVelocity, wrapAngle(c.leftAngle), c.leftVelocity});
     }

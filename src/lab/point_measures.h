@@ -26,13 +26,16 @@ struct SweepMeasures {
   bool needsSection() const { return period || section || sections > 0; }
 };
 
+// The period is read from the last this many section points of the measured steps.
+inline constexpr std::size_t kPeriodPoints = 4096;
+
 // The measures of one grid point; an overflowed run has none.
 struct PointResult {
   bool overflowed = false;
   double lyapunov = 0;
   AngleRange right;
   AngleRange left;
-  int period = 0;  // of the section points of the measured steps; 0 for none found
+  int period = 0;  // of the last kPeriodPoints section points; 0 for none found
   // With the section measure: the section points, angles wrapped to (-pi, pi].
   std::vector<SectionCrossing> sections;
 };
@@ -47,6 +50,8 @@ class PointMeasurer {
   void before(const SimState& state) {
     if (measures_.lyapunov) lyapunov_.advance(params_, state);
   }
+  // Throws SectionOverflow where a section point leaves the float range: the run counts
+  // as overflowed.
   void after(std::int64_t n, const SimState& state);
 
   // With a count of section points: whether the run has them all, or can find no more

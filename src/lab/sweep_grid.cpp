@@ -47,6 +47,13 @@ SweepInputs SweepGrid::inputsAt(const SweepInputs& base, std::int64_t index) con
   return inputs;
 }
 
+float SweepGrid::largest(const SweepInputs& base, SweepValue value) const {
+  for (const GridAxis& axis : axes) {
+    if (axis.value == value) return std::max(axis.at(0), axis.at(axis.count - 1));
+  }
+  return base[value];
+}
+
 GridAxis parseVary(const std::string& text) {
   const auto refuse = [&](const std::string& why) {
     throw SweepUsageError("--vary " + quotedText(text) + ": " + why);

@@ -31,6 +31,9 @@ struct SweepGrid {
   std::vector<std::int64_t> position(std::int64_t index) const;
   // `base` with the varied values of point `index`.
   SweepInputs inputsAt(const SweepInputs& base, std::int64_t index) const;
+  // The largest value `value` takes at any point: an end of its axis (the axes are
+  // linear), or its value in `base` when it is not varied.
+  float largest(const SweepInputs& base, SweepValue value) const;
 };
 
 // NAME=FROM:TO:COUNT as given to --vary; throws SweepUsageError for an unknown name, a

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <limits>
 
+#include "lab/drive_section.h"
 #include "lab/lab_errors.h"
 #include "lab/progress_line.h"
 #include "lab/stop_signals.h"
@@ -116,6 +117,20 @@ SweepSettings sweepSettingsFrom(const SweepOptions& options) {
     settings.store = 0;
   } else {
     settings.store = readWhole("--store", options.store.value_or("8000"), 1, kMaxSteps);
+  }
+  if (settings.measures.needsSection() &&
+      driveTooFastForSection(settings.grid.largest(settings.base, SweepValue::DriveFrequency),
+                             settings.grid.largest(settings.base, SweepValue::StepSize))) {
+    throw SweepUsageError(
+        "the section needs a drive that turns at most 999 times in a step: drive frequency "
+        "times step size must not pass 999 * 2 pi at any grid point");
+  }
+  if (settings.measures.section && sectionRowsPerPoint(settings) > kMaxSections) {
+    throw SweepUsageError("with --store " + std::to_string(settings.store) +
+                          " the section measure would keep up to " +
+                          std::to_string(static_cast<long long>(sectionRowsPerPoint(settings))) +
+                          " section points a grid point; at most " + std::to_string(kMaxSections) +
+                          " are kept (--sections M counts them)");
   }
   const double phase = readNumberText("--section", options.section);
   if (!(std::abs(phase) <= std::numeric_limits<float>::max())) {

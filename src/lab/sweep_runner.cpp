@@ -23,8 +23,12 @@ constexpr std::int64_t kBlockPoints = 4096;  // points per thread's worth of a b
 constexpr std::int64_t kSectionBlockPoints = 64;
 // Steps a thread takes in one round: a second or a few, with the slower measures.
 constexpr std::int64_t kStepsPerThreadRound = 20'000'000;
-// Points stepped together: one AVX-512 register, two of AVX2.
+// Points stepped together: one AVX-512 register, two of AVX2; one at a time where each
+// keeps many section points, so that a thread holds few of them at once.
 constexpr std::int64_t kBatchPoints = 8;
+constexpr double kManySectionRows = 65536;
+// Section points in one round of all ranks' blocks, about 128 MiB.
+constexpr double kRoundSectionRows = 1 << 22;
 // Steps between two looks at the stop flag: often enough that SIGINT ends a long run
 // at once, rarely enough that the look costs nothing against the steps.
 constexpr std::int64_t kStopCheckSteps = 1024;
@@ -43,12 +47,27 @@ std::int64_t measuredSteps(std::int64_t store, const SweepMeasures& measures) {
 // takes seconds and a checkpoint, the progress line and a stop come at round ends often
 // enough; fewer still when the section points are kept, which take room.
 std::int64_t blockPointsPerThread(const SweepSettings& settings) {
-  if (settings.measures.section || settings.measures.sections > 0) return kSectionBlockPoints;
+  if (settings.measures.section) {
+    // A round's section points stay within some hundred megabytes.
+    const double rows = sectionRowsPerPoint(settings);
+    return std::clamp<std::int64_t>(
+        static_cast<std::int64_t>(kRoundSectionRows / rows) / std::max(1, settings.threads), 1,
+        kSectionBlockPoints);
+  }
+  if (settings.measures.sections > 0) return kSectionBlockPoints;
   const std::int64_t steps = std::max<std::int64_t>(1, settings.ignore + settings.store);
   return std::clamp(kStepsPerThreadRound / steps, kBatchPoints, kBlockPoints);
 }
 
 }  // namespace
+
+double sectionRowsPerPoint(const SweepSettings& settings) {
+  if (settings.measures.sections > 0) return static_cast<double>(settings.measures.sections);
+  constexpr double kTwoPi = 6.283185307179586;
+  const double omega = settings.grid.largest(settings.base, SweepValue::DriveFrequency);
+  const double step = settings.grid.largest(settings.base, SweepValue::StepSize);
+  return static_cast<double>(settings.store) * step * omega / kTwoPi + 2;
+}
 
 PointResult measurePoint(const SweepInputs& inputs, std::int64_t ignore, std::int64_t store,
                          const SweepMeasures& measures, StepFunction step) {
@@ -70,6 +89,8 @@ PointResult measurePoint(const SweepInputs& inputs, std::int64_t ignore, std::in
     return measurer.result();
   } catch (const RunError& error) {
     if (error.code != kOverflow) throw;
+    return overflowedPoint();
+  } catch (const SectionOverflow&) {
     return overflowedPoint();
   }
 }
@@ -125,7 +146,13 @@ std::vector<PointResult> measureBatch(std::span<const SweepInputs> inputs, std::
         continue;
       }
       PointMeasurer& measurer = measurers[owner[k]];
-      measurer.after(n, live[k].state);
+      try {
+        measurer.after(n, live[k].state);
+      } catch (const SectionOverflow&) {
+        live[k].error = kOverflow;  // as the point's own run would end
+        retire(k);
+        continue;
+      }
       if (measurer.finished()) retire(k);
     }
   }
@@ -141,7 +168,9 @@ SweepSummary runSweep(const SweepSettings& settings, const ResultSink& sink, Ste
       settings.blockPoints > 0 ? settings.blockPoints : blockPointsPerThread(settings) * threads;
   const std::int64_t round = block * processes.size();
   // Batches small enough that every thread gets several, so the load stays balanced.
-  const std::int64_t batch = step != nullptr ? 1 : kBatchPoints;
+  const bool manyRows =
+      settings.measures.section && sectionRowsPerPoint(settings) > kManySectionRows;
+  const std::int64_t batch = step != nullptr || manyRows ? 1 : kBatchPoints;
   const bool reports = processes.rank() == 0 && hooks.progress;
   SweepSummary summary;
   std::vector<PointResult> results;

@@ -46,6 +46,11 @@ std::vector<PointResult> measureBatch(std::span<const SweepInputs> inputs, std::
 
 inline constexpr std::int64_t kMaxMeasuredSteps = 2147483647;  // 2^31 - 1
 
+// The most section points a grid point's run can find: the --sections count, or the
+// drive periods of the measured steps at the grid's fastest drive and longest step, plus
+// one at each end.
+double sectionRowsPerPoint(const SweepSettings& settings);
+
 // Receives the results of points first ... first + results.size() - 1, in grid order.
 using ResultSink = std::function<void(std::int64_t first, std::span<const PointResult> results)>;
 

@@ -63,8 +63,12 @@ void AnalysisPanel::passCompleted(const PassReport& report) {
   ++steps_;
   // Before the first restart there is no step to interpolate from.
   if (started_ && report.driveFrequency != 0) {
-    lab::appendSectionPoints(paramsOf(report), 0.0f, steps_, stateOf(last_), stateOf(report),
-                             section_);
+    try {
+      lab::appendSectionPoints(paramsOf(report), 0.0f, steps_, stateOf(last_), stateOf(report),
+                               section_);
+    } catch (const lab::SectionOverflow&) {
+      // A section point beyond the float range cannot be drawn; the run goes on.
+    }
   }
   const PhasePoint point{wrappedAngle(report.rightAngle), report.rightVelocity,
                          wrappedAngle(report.leftAngle), report.leftVelocity};

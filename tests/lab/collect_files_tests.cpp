@@ -264,6 +264,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{collect({"--every", "2"}), "needs --csv"},
         RefusedCase{collect({"--section", "--csv", "s.csv", "--drive-frequency", "0"}),
                     "--section needs a driving frequency above 0"},
+        RefusedCase{collect({"--section", "0", "--csv", "s.csv", "--drive-frequency", "1e30"}),
+                    "--section needs a drive that turns at most 999 times in a step"},
         RefusedCase{collect({"--left", "a.dat", "--right", "./a.dat"}), "the same file"},
         RefusedCase{collect({"--left", "a.dat", "--no-left"}), "--left or --no-left"},
         RefusedCase{collect({"--plot", "run.gif"}), "must end in .png, .pdf or .svg"},
@@ -273,17 +275,23 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CollectFaults, AnOverflowNamesStepTimeAndQuantityAndLeavesTheOldFiles) {
   struct Case {
-    const char* ignore;
+    std::vector<std::string> arguments;
     const char* place;
-  } cases[] = {{"0", "overflow in step 1 at time 0: right_angle"},
-               {"3", "overflow in transient step 1 at time 0: right_angle"}};
+  } cases[] = {
+      {{"--step-size", "1e37", "--ignore", "0"}, "overflow in step 1 at time 0: right_angle"},
+      {{"--step-size", "1e37", "--ignore", "3"},
+       "overflow in transient step 1 at time 0: right_angle"},
+      // The steps are still finite where the section between them is not.
+      {{"--step-size", "4000", "--section", "0"},
+       "overflow in step 3 at time 12000: the section's right_angle leaves the float range"}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.ignore);
+    SCOPED_TRACE(c.place);
     TempDir dir;
     writeFile(dir / "r-pend.dat", "old");
-    const RunResult result =
-        runPendula(dir.path(), collect({"--right-velocity", "10", "--step-size", "1e37", "--ignore",
-                                        c.ignore, "--csv", "s.csv", "--record", "run.json"}));
+    std::vector<std::string> arguments = {"--right-velocity", "10",      "--csv", "s.csv",
+                                          "--record",         "run.json"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const RunResult result = runPendula(dir.path(), collect(arguments));
     EXPECT_EQ(result.status, 4);
     expectOneLine(result, c.place);
     EXPECT_EQ(readFile(dir / "r-pend.dat"), "old");

@@ -117,7 +117,7 @@ TEST(SweepJob, SameBytesForAnyThreadCount) {
     std::string first;
     for (const char* threads : {"1", "3", "15"}) {
       const auto path = dir / (std::string("map-") + threads + extension);
-      SweepOptions o = options(path, {"drive-frequency=0.5:1.5:5", "step-size=0.02:1E30:3"});
+      SweepOptions o = options(path, {"drive-frequency=0.5:1.5:5", "step-size=0.02:4000:3"});
       o.threads = threads;
       ASSERT_EQ(sweep(o).status, kSweepOk) << path;
       const std::string bytes = readFile(path);
@@ -193,9 +193,9 @@ TEST(SweepJob, Hdf5DatasetsMatchTheCsv) {
     std::vector<hsize_t> shape;
   };
   const Case cases[] = {
-      {{"step-size=0.02:2E30:3", "left-velocity=-1:1:4"}, 0, {3, 4}},
-      {{"step-size=0.02:2E30:3", "left-velocity=-1:1:4"}, 5, {3, 4}},
-      {{"step-size=0.02:2E30:3", "left-velocity=-1:1:4"}, 1, {3, 4}},
+      {{"step-size=0.02:6000:3", "left-velocity=-1:1:4"}, 0, {3, 4}},
+      {{"step-size=0.02:6000:3", "left-velocity=-1:1:4"}, 5, {3, 4}},
+      {{"step-size=0.02:6000:3", "left-velocity=-1:1:4"}, 1, {3, 4}},
       {{"left-velocity=-1:1:7"}, 3, {7}},
   };
   for (const Case& c : cases) {
@@ -215,13 +215,13 @@ TEST(SweepJob, Hdf5DatasetsMatchTheCsv) {
 TEST(SweepJob, Hdf5AttributesDescribeTheGrid) {
   TempDir dir;
   const JobRun run =
-      sweep(options(dir / "map.h5", {"step-size=0.02:2E30:3", "left-velocity=-1:1:4"}));
+      sweep(options(dir / "map.h5", {"step-size=0.02:6000:3", "left-velocity=-1:1:4"}));
   ASSERT_EQ(run.status, kSweepOk);
   EXPECT_NE(run.errors.find("8 of 12"), std::string::npos) << run.errors;
   const hid_t file = H5Fopen((dir / "map.h5").c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
   ASSERT_GE(file, 0);
   std::vector<hsize_t> dims;
-  EXPECT_EQ(readDataset(file, "step_size", dims), (std::vector<double>{0.02f, 1e30f, 2e30f}));
+  EXPECT_EQ(readDataset(file, "step_size", dims), (std::vector<double>{0.02f, 3000.01f, 6000.0f}));
   EXPECT_EQ(readDataset(file, "left_velocity", dims),
             (std::vector<double>{-1.0f, -1.0f / 3, 1.0f / 3, 1.0f}));
   EXPECT_EQ(readFloatAttribute(file, "left_velocity_from"), (std::vector<float>{-1}));
@@ -290,6 +290,13 @@ TEST(SweepJob, BadInputWritesNothing) {
       {{"drive-frequency=0:1:3"},
        [](SweepOptions& o) { o.store.reset(), o.sections = "5"; },
        "driving frequency"},
+      {{"step-size=0.02:7000:3"}, none, "turns at most 999 times"},
+      {{"drive-frequency=1:1E30:3"},
+       [](SweepOptions& o) { o.measures = {"range"}, o.sections = "1", o.store.reset(); },
+       "turns at most 999 times"},
+      {{"coupling=0:1:3"},
+       [](SweepOptions& o) { o.measures = {"section"}, o.store = "400000000"; },
+       "at most 1000000 are kept"},
       {{"coupling=0:1:3"}, [](SweepOptions& o) { o.ignore = "-1"; }, "--ignore"},
       {{"coupling=0:1:3"}, [](SweepOptions& o) { o.ignore = "2147483648"; }, "--ignore"},
       {{"coupling=0:1:3"}, [](SweepOptions& o) { o.threads = "0"; }, "--threads"},

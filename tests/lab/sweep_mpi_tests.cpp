@@ -24,7 +24,7 @@ constexpr const char* kRankTrouble = "PENDULA_SWEEP_RANK_TROUBLE";
 // leaves some ranks without points.
 SweepOptions sharedSweep(const std::string& output) {
   SweepOptions o;
-  o.vary = {"drive-amplitude=0:1.5:7", "step-size=0.02:2E30:3"};
+  o.vary = {"drive-amplitude=0:1.5:7", "step-size=0.02:6000:3"};
   o.store = "1000";  // time 20: three section points a run
   o.measures = {"lyapunov", "range", "section"};
   o.output = output;

@@ -185,14 +185,16 @@ TEST(MeasureBatch, GivesEachPointTheResultOfItsOwnRun) {
     const char* name;
     SweepMeasures measures;
     std::int64_t ignore, store;
+    bool pointNineOverflows;
   };
   SweepMeasures everything{true, true, true, true, 1.0f, 1e-3, 0};
   SweepMeasures counted{false, true, false, true, 0.5f, 1e-3, 7};
   SweepMeasures periodOnly{false, false, true, false, 0, 1e-2, 20};
   const Case cases[] = {
-      {"every measure over steps", everything, 50, 1500},
-      {"seven section points", counted, 0, 0},
-      {"period of twenty section points", periodOnly, 300, 0},
+      {"every measure over steps", everything, 50, 1500, true},
+      // Its first step holds all seven section points, so it ends before any overflow.
+      {"seven section points", counted, 0, 0, false},
+      {"period of twenty section points", periodOnly, 300, 0, true},
   };
   std::vector<SweepInputs> inputs(11);
   for (std::size_t i = 0; i < inputs.size(); ++i) {
@@ -201,6 +203,7 @@ TEST(MeasureBatch, GivesEachPointTheResultOfItsOwnRun) {
   }
   inputs[3][SweepValue::StepSize] = 1e30f;  // overflows in its first step
   inputs[8][SweepValue::StepSize] = 3.2f;   // runs a while, then overflows
+  inputs[9][SweepValue::StepSize] = 4000;   // its section overflows before its steps do
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<PointResult> batch = measureBatch(inputs, c.ignore, c.store, c.measures);
@@ -213,6 +216,7 @@ TEST(MeasureBatch, GivesEachPointTheResultOfItsOwnRun) {
       }
     }
     EXPECT_TRUE(batch[3].overflowed);
+    EXPECT_EQ(batch[9].overflowed, c.pointNineOverflows);
   }
 }
 

@@ -118,7 +118,7 @@ TEST(SweepSection, EachPointsRowsAreCollectsSectionPoints) {
 // columns empty; the other measures stand on every row of their point.
 TEST(SweepSection, PointsWithoutSectionPointsKeepOneRow) {
   TempDir dir;
-  SweepOptions o = sectionSweep((dir / "s.csv").string(), "step-size=0.01:1E30:2");
+  SweepOptions o = sectionSweep((dir / "s.csv").string(), "step-size=0.01:6000:2");
   o.measures = {"section", "range"};
   o.store = "400";  // time 4 at step 0.01: no crossing of phase 6
   o.section = "6";
@@ -129,7 +129,7 @@ TEST(SweepSection, PointsWithoutSectionPointsKeepOneRow) {
   EXPECT_EQ(lines[1].rfind("0.01,", 0), 0u);
   EXPECT_NE(lines[1].find(",oscillating,"), std::string::npos);
   EXPECT_EQ(lines[1].substr(lines[1].size() - 6), ",,,,,,");
-  EXPECT_EQ(lines[2], "1e+30,,,,,,,,,,,,");
+  EXPECT_EQ(lines[2], "6000,,,,,,,,,,,,");
 }
 
 std::vector<double> readAll(hid_t file, const char* name) {
