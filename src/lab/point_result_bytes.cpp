@@ -51,6 +51,7 @@ std::vector<PointResult> resultsFromBytes(std::span<const std::byte> bytes) {
   std::size_t at = 0;
   const auto take = [&](void* to, std::size_t size) {
     if (bytes.size() - at < size) throw std::runtime_error("the results end too early");
+    if (size == 0) return;  // an empty vector's data() may be null, which memcpy may not take
     std::memcpy(to, bytes.data() + at, size);
     at += size;
   };
