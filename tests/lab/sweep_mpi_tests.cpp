@@ -35,9 +35,9 @@ SweepOptions sharedSweep(const std::string& output) {
 
 // Started by mpirun with kRankOutput set, this test program is one rank of the sweep:
 // it runs the sweep before any test and exits with the sweep's status.
-// With kRankTrouble "stop", rank 0 is asked to stop (SIGINT) after its second round,
-// the others are not; with "fail" the output file may grow to 1 KiB only, so rank 0's
-// writing fails in the middle of the sweep.
+// With kRankTrouble "stop", rank 0 is asked to stop (SIGINT) after a few rounds, the
+// others are not; with "fail" rank 0's files may grow to 1 KiB only from its first round
+// on, so its writing fails in the middle of the sweep.
 const bool kRankRan = [] {
   const char* output = std::getenv(kRankOutput);
   if (output == nullptr) return false;
@@ -50,8 +50,11 @@ const bool kRankRan = [] {
   }
   if (trouble == "fail") {
     std::signal(SIGXFSZ, SIG_IGN);  // as the program does: the write fails with EFBIG
-    const rlimit limit{1024, 1024};
-    setrlimit(RLIMIT_FSIZE, &limit);
+    // Set once MPI runs (its shared memory is files too), on rank 0 only.
+    options.afterRound = [](std::int64_t) {
+      const rlimit limit{1024, 1024};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    };
   }
   std::exit(runSweepJob(options, std::cerr));
 }();
