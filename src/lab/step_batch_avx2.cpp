@@ -23,8 +23,9 @@
 
 // sleef.h declares its vector functions only when the whole file is compiled for their
 // instruction set, which would let inline library code compiled for it reach other
-// callers; the one function used here is declared as libsleef exports it.
+// callers; the functions used here are declared as libsleef exports them.
 extern "C" __m256d Sleef_sind4_u10avx2(__m256d);
+extern "C" __m256d Sleef_sind4_u35avx2(__m256d);
 
 #include "lab/step_lanes.h"
 
@@ -32,10 +33,18 @@ namespace pendula {
 
 namespace {
 
-// The double sine with SLEEF's documented bound of 1.0 ULP, four lanes at a time.
+// The double sine four lanes at a time: SLEEF's 3.5 ULP form where every argument lies
+// within its documented range, the 1.0 ULP form otherwise (the bound counts 3.5 ULP).
+[[gnu::always_inline]] inline __m256d sine4(__m256d x) {
+  const __m256d magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), x);
+  const __m256d within = _mm256_cmp_pd(magnitude, _mm256_set1_pd(1e14), _CMP_LE_OQ);
+  if (_mm256_movemask_pd(within) == 0xF) return Sleef_sind4_u35avx2(x);
+  return Sleef_sind4_u10avx2(x);
+}
+
 struct Avx2Sine {
   using D = lanes::Types<4>::D;
-  [[gnu::always_inline]] static inline D sin(D x) { return Sleef_sind4_u10avx2(x); }
+  [[gnu::always_inline]] static inline D sin(D x) { return sine4(x); }
 };
 
 using F1 = lanes::Types<1>::F;
@@ -54,7 +63,7 @@ using D4 = lanes::Types<4>::D;
   point.leftVelocity = F1{at[3]};
   point.time = F1{time};
   const D1 drive = lanes::driveArgument<1>(p, point);
-  const D4 sines = Sleef_sind4_u10avx2(D4{at[0], at[2], drive[0], 0});
+  const D4 sines = sine4(D4{at[0], at[2], drive[0], 0});
   F1 right, left;
   lanes::slopesFromSines<1>(p, point, D1{sines[0]}, D1{sines[1]}, drive, D1{sines[2]}, control,
                             right, left);

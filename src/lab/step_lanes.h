@@ -27,14 +27,18 @@
 // the operand's relative bound times the product. The sines:
 //   - SLEEF's Sleef_sin_u10 and its vector forms are documented with an error bound of
 //     1.0 ULP for arguments in [-1e+299, 1e+299]; every argument here is below 2^256.
-//     1 ULP of the exact sine s is at most 2^-52 |s|, and with |s| <= |d|(1 + 2^-52) at
-//     most 2^-51 |d|, plus 2^-1074 where the result is subnormal.
+//     The faster Sleef_sin_u35 forms are documented with 3.5 ULP; a kernel takes them
+//     only where every argument of the call lies within [-1e+14, 1e+14] (the range of
+//     the older documentation, the narrowest given) and the u10 form otherwise.
+//     3.5 ULP of the exact sine s is at most 3.5 * 2^-52 |s|, and with
+//     |s| <= |d|(1 + 2^-49) below 2^-50 |d|, plus 3.5 * 2^-1074 where the result is
+//     subnormal.
 //   - glibc's sinl reduces its argument with a multi-precision 2/pi for every finite
 //     argument (that general reduction is what makes it slow), so no argument is too
 //     large for its bound; the glibc manual's table of known maximal errors gives 1 ulp
 //     for the x86-64 long double sine, within the library's stated goal of a few ulp.
 //     We allow 8 ulp: 8 * 2^-63 |s| = 2^-60 |s|.
-// So every sine contributes kSine = 2^-51 + 2^-60 times its magnitude, every rounded sum
+// So every sine contributes kSine = 2^-50 + 2^-60 times its magnitude, every rounded sum
 // or product kRound = u + v times its magnitude (the extended intermediates differ from
 // the double ones only in their last bits, which the final slack factor covers), and a
 // formula with a sine or an underflowing product adds kTiny = 2^-900, far above the
@@ -79,7 +83,7 @@
 namespace pendula::lanes {
 namespace {
 
-constexpr double kSine = 0x1p-51 + 0x1p-60;
+constexpr double kSine = 0x1p-50 + 0x1p-60;
 constexpr double kRound = 0x1p-53 + 0x1p-64;
 constexpr double kTiny = 0x1p-900;
 constexpr double kSlack = 1 + 0x1p-20;
