@@ -110,7 +110,7 @@ void RasterLayer::paint(DataColour colour) {
 }
 
 // The points per pixel first; then one disc a pixel, its strength rising with the log of
-// its count from a third for a lone point to full for the most crowded pixel.
+// its count from 0.4 for a lone point to full for the most crowded pixel.
 void RasterLayer::shadedPoints(const PointSeries& series, double radius) {
   const std::size_t n = std::min(series.x.size(), series.y.size());
   std::vector<std::uint32_t> counts(coverage_.size(), 0);
@@ -129,7 +129,7 @@ void RasterLayer::shadedPoints(const PointSeries& series, double radius) {
     for (int x = 0; x < frame_.columns; ++x) {
       const std::uint32_t count = counts[static_cast<std::size_t>(y) * frame_.columns + x];
       if (count == 0) continue;
-      const double strength = logMost > 0 ? 1.0 / 3 + 2.0 / 3 * std::log(count) / logMost : 1.0;
+      const double strength = logMost > 0 ? 0.4 + 0.6 * std::log(count) / logMost : 1.0;
       disc(x + 0.5, y + 0.5, radius, strength);
     }
   }

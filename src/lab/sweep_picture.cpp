@@ -37,11 +37,16 @@ AxisRange padded(AxisRange range, double fraction) {
   return {range.min - pad, range.max + pad};
 }
 
-// A data range with room at its bottom for a row of overflow marks; `markY` is the row.
-AxisRange withMarkRow(AxisRange range, bool row, float& markY) {
+// Where the overflow marks go: a strip under the data.
+struct MarkRow {
+  float bottom, top;
+};
+
+// A data range with room at its bottom for a row of overflow marks.
+AxisRange withMarkRow(AxisRange range, bool room, MarkRow& row) {
   const double span = range.max - range.min;
-  markY = static_cast<float>(range.min - 0.05 * span);
-  if (row) range.min -= 0.1 * span;
+  row = {static_cast<float>(range.min - 0.08 * span), static_cast<float>(range.min - 0.02 * span)};
+  if (room) range.min -= 0.1 * span;
   return range;
 }
 
@@ -61,11 +66,16 @@ AxisRange dataRange(const std::vector<double>& values) {
   return padded({low, high}, 0.06);
 }
 
-PointSeries overflowMarks(std::vector<float> at, float y) {
+// A short upright stroke at each value: a path cut wherever x moves on.
+PointSeries overflowMarks(const std::vector<float>& at, MarkRow row) {
   PointSeries marks;
   marks.colour = DataColour::Black;
-  marks.y.assign(at.size(), y);
-  marks.x = std::move(at);
+  marks.joined = true;
+  marks.breakAbove = std::numeric_limits<float>::min();
+  for (const float x : at) {
+    marks.x.insert(marks.x.end(), {x, x});
+    marks.y.insert(marks.y.end(), {row.bottom, row.top});
+  }
   return marks;
 }
 
@@ -178,8 +188,8 @@ Figure SweepPicture::orbitFigure(PointSeries right, PointSeries left) const {
   Figure figure;
   figure.title = "Orbit diagram against " + nameOf(axis.value);
   figure.subtitle = subtitle(true);
-  float markY = 0;
-  const AxisRange angles = withMarkRow({-kPi - 0.15, kPi + 0.15}, !overflowedAt_.empty(), markY);
+  MarkRow row{};
+  const AxisRange angles = withMarkRow({-kPi - 0.15, kPi + 0.15}, !overflowedAt_.empty(), row);
   const auto panel = [&](const char* which, PointSeries points) {
     Panel p;
     p.xLabel = nameOf(axis.value);
@@ -187,7 +197,7 @@ Figure SweepPicture::orbitFigure(PointSeries right, PointSeries left) const {
     p.xRange = padded(valuesOf(axis), 0.03);
     p.yRange = angles;
     p.points.push_back(std::move(points));
-    if (!overflowedAt_.empty()) p.points.push_back(overflowMarks(overflowedAt_, markY));
+    if (!overflowedAt_.empty()) p.points.push_back(overflowMarks(overflowedAt_, row));
     return p;
   };
   figure.panels.push_back(panel("right", std::move(right)));
@@ -218,8 +228,8 @@ Figure SweepPicture::curvesFigure() const {
     p.xLabel = nameOf(axis.value);
     p.yLabel = std::move(yLabel);
     p.xRange = padded(valuesOf(axis), 0.03);
-    float markY = 0;
-    p.yRange = withMarkRow(range, !overflowedAt.empty(), markY);
+    MarkRow row{};
+    p.yRange = withMarkRow(range, !overflowedAt.empty(), row);
     PointSeries curve;
     curve.joined = joined;
     curve.breakAbove = 1.5f * step;
@@ -229,7 +239,7 @@ Figure SweepPicture::curvesFigure() const {
       curve.y.push_back(static_cast<float>(values[i]));
     }
     p.points.push_back(std::move(curve));
-    if (!overflowedAt.empty()) p.points.push_back(overflowMarks(overflowedAt, markY));
+    if (!overflowedAt.empty()) p.points.push_back(overflowMarks(overflowedAt, row));
     figure.panels.push_back(std::move(p));
   };
   if (!lyapunov_.empty()) {
