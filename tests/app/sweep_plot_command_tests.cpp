@@ -40,6 +40,41 @@ TEST(SweepPlotCommand, ASmallMapOfMotionsShowsTheRotatingAndTheOverflowedColumns
   }
 }
 
+// Pixels of the plot area tinted towards blue (the right pendulum) or vermillion.
+struct Tints {
+  int blue = 0;
+  int vermillion = 0;
+};
+Tints tintsIn(const lab::testing::Picture& picture, const lab::PlotArea& area) {
+  Tints tints;
+  for (int y = static_cast<int>(area.top) + 4; y < area.top + area.height - 4; ++y) {
+    for (int x = static_cast<int>(area.left) + 4; x < area.left + area.width - 4; ++x) {
+      const lab::Rgb c = picture.at(x, y);
+      if (c.b - c.r > 25) ++tints.blue;
+      if (c.r - c.b > 25) ++tints.vermillion;
+    }
+  }
+  return tints;
+}
+
+TEST(SweepPlotCommand, AnOrbitDiagramDrawsEachPendulumInItsOwnPanel) {
+  TempDir dir;
+  const RunResult run =
+      runPendula(dir.path(), {"sweep", "--vary", "drive-amplitude=0.05:1.5:12", "--right-friction",
+                              "0.5", "--left-friction", "0.5", "--drive-frequency", "0.6667",
+                              "--coupling", "0.2", "--sections", "20", "--measure", "section", "-o",
+                              "orbit.csv", "--plot", "orbit.png"});
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  const lab::testing::Picture picture(readFile(dir / "orbit.png"));
+  ASSERT_EQ(picture.width(), 1600);
+  const Tints right = tintsIn(picture, lab::plotAreaOf(0, 2, false, {1600, 1000}));
+  const Tints left = tintsIn(picture, lab::plotAreaOf(1, 2, false, {1600, 1000}));
+  EXPECT_GT(right.blue, 12 * 5);  // at least a few pixels a value
+  EXPECT_EQ(right.vermillion, 0);
+  EXPECT_GT(left.vermillion, 12 * 5);
+  EXPECT_EQ(left.blue, 0);
+}
+
 TEST(SweepPlotCommand, HelpSaysWhatEachGridDraws) {
   TempDir dir;
   const RunResult help = runPendula(dir.path(), {"sweep", "--help"});

@@ -34,12 +34,7 @@ SweepSettings settingsFor(std::vector<std::string> vary, std::vector<std::string
 }
 
 // The orbit diagram's settings: one varied value and the section measure.
-SweepSettings orbitSettings(const std::string& vary) {
-  SweepSettings settings = settingsFor({vary}, {"period"});
-  settings.measures.period = false;
-  settings.measures.section = true;
-  return settings;
-}
+SweepSettings orbitSettings(const std::string& vary) { return settingsFor({vary}, {"section"}); }
 
 PointResult overflowed() {
   PointResult r;
@@ -440,6 +435,10 @@ TEST(SweepPicture, ASweepRefusesAPictureItCannotDrawBeforeWritingAnything) {
       {{"coupling=0:1:2"}, {"lyapunov"}, "pictures.png/map", "must end in .png, .pdf or .svg"},
       {{"coupling=0:1:2"}, {"lyapunov"}, "sweep.csv", "must end in .png, .pdf or .svg"},
       {{"coupling=0:1:2"}, {"range"}, "curve.png", "one --vary draws section, lyapunov or period"},
+      {{"coupling=0:1:2", "drive-amplitude=0:1:2"},
+       {"section"},
+       "map.png",
+       "two --vary maps lyapunov, period or range"},
   };
   for (const Case& c : cases) {
     pendula::testing::TempDir dir;
@@ -449,11 +448,6 @@ TEST(SweepPicture, ASweepRefusesAPictureItCannotDrawBeforeWritingAnything) {
     EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
     EXPECT_TRUE(pendula::testing::namesIn(dir.path()).empty()) << c.plot;
   }
-  // Two varied values with only the section measured have nothing to map.
-  SweepSettings sections = settingsFor({"coupling=0:1:2", "drive-amplitude=0:1:2"}, {"range"});
-  sections.measures.range = false;
-  sections.measures.section = true;
-  EXPECT_THROW(SweepPicture("map.png", sections), SweepUsageError);
 }
 
 TEST(SweepPicture, APictureThatCannotBeWrittenKeepsTheFileAndEndsWithStatusOne) {
