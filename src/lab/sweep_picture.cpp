@@ -287,7 +287,7 @@ Figure SweepPicture::mapFigure() const {
   const auto indexOf = [&](double value) -> std::uint8_t {
     if (std::isnan(value)) return overflowIndex;
     if (quantity_ == Quantity::Lyapunov) {
-      return static_cast<std::uint8_t>(std::clamp(std::lround(value * 127), -127L, 127L) + 127);
+      return static_cast<std::uint8_t>(std::lround(std::clamp(value, -1.0, 1.0) * 127) + 127);
     }
     return static_cast<std::uint8_t>(value);
   };
