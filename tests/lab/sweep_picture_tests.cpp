@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <sstream>
 
@@ -477,6 +478,37 @@ TEST(SweepPicture, ASweepDrawsItsPictureInEveryFormat) {
     EXPECT_EQ(pendula::testing::namesIn(dir.path()),
               (std::vector<std::string>{c.name, "sweep.csv"}));
   }
+}
+
+TEST(SweepPicture, ASweepResumedFromItsCheckpointDrawsThePictureOfOneThatRanThrough) {
+  pendula::testing::TempDir dir;
+  const auto options = [&](const std::string& name) {
+    SweepOptions o;
+    o.vary = {"drive-amplitude=0:1.5:6", "coupling=0:0.3:4"};
+    o.store = "200";
+    o.measures = {"lyapunov"};
+    o.output = (dir / (name + ".csv")).string();
+    o.plot = (dir / (name + ".png")).string();
+    o.threads = "2";
+    o.blockPoints = 3;
+    return o;
+  };
+  std::ostringstream said;
+  ASSERT_EQ(runSweepJob(options("whole"), said), 0) << said.str();
+
+  SweepOptions stopped = options("resumed");
+  stopped.checkpoint = (dir / "sweep.checkpoint").string();
+  stopped.checkpointEvery = "0";
+  stopped.afterRound = [](std::int64_t done) {
+    if (done == 9) std::raise(SIGINT);
+  };
+  ASSERT_EQ(runSweepJob(stopped, said), 128 + SIGINT) << said.str();
+  EXPECT_FALSE(std::filesystem::exists(dir / "resumed.png"));
+  SweepOptions again = stopped;
+  again.afterRound = nullptr;
+  ASSERT_EQ(runSweepJob(again, said), 0) << said.str();
+  EXPECT_TRUE(pendula::testing::readFile(dir / "resumed.png") ==
+              pendula::testing::readFile(dir / "whole.png"));
 }
 
 }  // namespace
