@@ -20,8 +20,12 @@ TEST(SweepPlotCommand, ASmallMapOfMotionsShowsTheRotatingAndTheOverflowedColumns
       dir.path(), {"sweep", "--vary", "step-size=0.02:3E29:4", "--vary", "coupling=0:0.3:3",
                    "--store", "200", "--measure", "range", "-o", "motion.csv", "--plot", "m.png"});
   ASSERT_EQ(run.status, 0) << run.stderrText;
-  EXPECT_EQ(run.stderrText,
-            "Pendula: 9 of 12 grid points overflowed; their values are left empty\n");
+  // The line comes first (a sanitizer's build may add its own report after it).
+  EXPECT_EQ(run.stderrText.rfind("Pendula: 9 of 12 grid points overflowed; their values are left "
+                                 "empty\n",
+                                 0),
+            0u)
+      << run.stderrText;
   EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"m.png", "motion.csv"}));
 
   const lab::testing::Picture picture(readFile(dir / "m.png"));
