@@ -82,6 +82,7 @@ bench: build
 # The README's pictures, from the runs its "Pictures" section states.
 PICTURE_RUNS = $(BUILD)/pictures
 CHAOTIC = --right-friction .5 --drive-amplitude 1.15 --drive-frequency .6667 --coupling .2
+SWEPT = --right-friction .5 --coupling .2
 pictures: build
 	@mkdir -p $(PICTURE_RUNS) docs/pictures
 	./$(BUILD)/pendula collect --store 8000 --no-left --no-right --csv $(PICTURE_RUNS)/start.csv
@@ -96,6 +97,12 @@ pictures: build
 	  -o docs/pictures/power.png
 	./$(BUILD)/pendula plot section $(PICTURE_RUNS)/section.csv $(CHAOTIC) \
 	  -o docs/pictures/section.png
+	./$(BUILD)/pendula sweep --vary drive-amplitude=0.05:1.5:1000 $(SWEPT) --drive-frequency .6667 \
+	  --ignore 20000 --sections 200 --measure section -o $(PICTURE_RUNS)/orbit.csv \
+	  --plot docs/pictures/sweep-orbit.png
+	./$(BUILD)/pendula sweep --vary drive-amplitude=0:1.5:200 --vary drive-frequency=0.3:1.5:150 \
+	  $(SWEPT) --ignore 2000 --store 20000 --measure lyapunov -o $(PICTURE_RUNS)/lyapunov.csv \
+	  --plot docs/pictures/sweep-lyapunov.png
 
 clean:
 	rm -rf $(BUILD) $(SANITIZED) $(FUZZ_BUILD) build-*

@@ -62,6 +62,16 @@ void addSweepCommand(CLI::App& root, std::function<int()>& action) {
   sweep->add_option("-o,--output", options->output, "output file: .csv, .h5 or .hdf5")
       ->type_name("FILE")
       ->required();
+  sweep
+      ->add_option(
+          "--plot", options->plot,
+          "picture of the sweep: .png, .pdf or .svg. One --vary: with section measured the "
+          "orbit diagram (the right and left angles at the section against the value, darker "
+          "where points crowd), else lyapunov and period against the value. Two --vary: a map "
+          "over the first value (across) and the second (up) of lyapunov (blue below 0, red "
+          "above, symmetric limits), else of period (a colour each, grey for none found), else "
+          "of the right pendulum's motion (range). Overflowed points are black")
+      ->type_name("FILE");
   sweep->add_option("--threads", options->threads, "threads to use (all cores)")->type_name("N");
   sweep
       ->add_option("--checkpoint", options->checkpoint,

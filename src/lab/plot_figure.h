@@ -2,14 +2,21 @@
 // point sets and marks. The kinds build a Figure; the renderer draws it in any format.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace pendula::lab {
 
-// The data colours, in the order the kinds use them; a colour-blind-safe palette.
-enum class DataColour { Blue, Vermillion, Green, Orange, Purple, SkyBlue };
+// The data colours, in the order the kinds use them; a colour-blind-safe palette, and
+// black for marks that stand apart from the data.
+enum class DataColour { Blue, Vermillion, Green, Orange, Purple, SkyBlue, Black };
+
+// The red, green and blue of a colour (0-255 each).
+struct Rgb {
+  int r, g, b;
+};
 
 // A curve through (x[i], y[i]) in order of x. Where two neighbouring values of y differ
 // by more than `breakAbove` (a wrapped angle passing ±π) the curve is cut, not joined.
@@ -30,11 +37,41 @@ struct PointSeries {
   std::vector<float> y;
   bool joined = false;
   float breakAbove = 0;  // a joined path is cut where neighbouring x differ by more
+  // Points only: where several fall into one pixel it is drawn darker, so that the
+  // density of millions of points shows.
+  bool shaded = false;
 };
 
 struct AxisRange {
   double min = 0;
   double max = 1;
+};
+
+// A rectangle of `columns` x `rows` cells over the world rectangle (x, y), each filled
+// with palette[index[row * columns + column]]; column 0 lies at x.min, row 0 at y.min.
+// One byte a cell keeps a map of millions of cells small.
+struct CellMap {
+  std::int64_t columns = 0;
+  std::int64_t rows = 0;
+  AxisRange x, y;
+  std::vector<Rgb> palette;
+  std::vector<std::uint8_t> index;
+};
+
+// A colour named in a colour bar.
+struct Swatch {
+  Rgb colour;
+  std::string name;
+};
+
+// The key of a cell map, right of its panel: a continuous scale (its colours from the
+// bottom up, spanning the values of `range`, with a numeric axis), then named swatches
+// beneath it, or the swatches alone for categories.
+struct ColourBar {
+  std::string label;
+  std::vector<Rgb> scale;
+  AxisRange range;
+  std::vector<Swatch> swatches;  // from the top down
 };
 
 struct Panel {
@@ -47,6 +84,8 @@ struct Panel {
   std::vector<PointSeries> points;
   std::vector<double> marks;            // vertical guide lines at these x values
   std::vector<std::string> markLabels;  // one per mark, written at its top ("" for none)
+  std::optional<CellMap> cells;         // beneath everything else
+  std::optional<ColourBar> colourBar;   // takes the place of the legend
 };
 
 // One picture: a title over one panel, or over two panels side by side.

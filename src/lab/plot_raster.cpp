@@ -1,6 +1,7 @@
 // Antialiased discs and wide line segments as pixel coverage. A series is drawn into a
 // coverage buffer first (taking the larger coverage where its marks overlap), then laid
-// over the layer in its colour, so that a series never darkens where it crosses itself.
+// over the layer in its colour, so that a series never darkens where it crosses itself;
+// a shaded series sets each disc's strength by how many points fall into its pixel.
 #include "lab/plot_raster.h"
 
 #include <algorithm>
@@ -33,8 +34,8 @@ void RasterLayer::cover(int x, int y, double coverage) {
 }
 
 // A disc: each pixel covered by how far its centre lies inside the rim, within half a
-// pixel either side.
-void RasterLayer::disc(double x, double y, double radius) {
+// pixel either side, times `strength`.
+void RasterLayer::disc(double x, double y, double radius, double strength) {
   const int x0 = static_cast<int>(std::floor(x - radius - 1));
   const int x1 = static_cast<int>(std::ceil(x + radius + 1));
   const int y0 = static_cast<int>(std::floor(y - radius - 1));
@@ -42,7 +43,7 @@ void RasterLayer::disc(double x, double y, double radius) {
   for (int j = y0; j <= y1; ++j) {
     for (int i = x0; i <= x1; ++i) {
       const double d = std::hypot(i + 0.5 - x, j + 0.5 - y);
-      cover(i, j, radius + 0.5 - d);
+      cover(i, j, std::min(radius + 0.5 - d, 1.0) * strength);
     }
   }
 }
@@ -108,9 +109,72 @@ void RasterLayer::paint(DataColour colour) {
   cairo_surface_mark_dirty(surface_);
 }
 
+// The points per pixel first; then one disc a pixel, its strength rising with the log of
+// its count from 0.4 for a lone point to full for the most crowded pixel.
+void RasterLayer::shadedPoints(const PointSeries& series, double radius) {
+  const std::size_t n = std::min(series.x.size(), series.y.size());
+  std::vector<std::uint32_t> counts(coverage_.size(), 0);
+  std::uint32_t most = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double x = px(series.x[i]);
+    const double y = py(series.y[i]);
+    if (!(x >= 0 && x < frame_.columns && y >= 0 && y < frame_.rows)) continue;
+    std::uint32_t& count =
+        counts[static_cast<std::size_t>(y) * frame_.columns + static_cast<std::size_t>(x)];
+    if (count < UINT32_MAX) ++count;
+    most = std::max(most, count);
+  }
+  const double logMost = most > 1 ? std::log(static_cast<double>(most)) : 0;
+  for (int y = 0; y < frame_.rows; ++y) {
+    for (int x = 0; x < frame_.columns; ++x) {
+      const std::uint32_t count = counts[static_cast<std::size_t>(y) * frame_.columns + x];
+      if (count == 0) continue;
+      const double strength = logMost > 0 ? 0.4 + 0.6 * std::log(count) / logMost : 1.0;
+      disc(x + 0.5, y + 0.5, radius, strength);
+    }
+  }
+  paint(series.colour);
+}
+
+void RasterLayer::fill(const CellMap& cells) {
+  if (cells.columns <= 0 || cells.rows <= 0) return;
+  cairo_surface_flush(surface_);
+  unsigned char* data = cairo_image_surface_get_data(surface_);
+  const int stride = cairo_image_surface_get_stride(surface_);
+  const double xSpan = frame_.x.max - frame_.x.min;
+  const double ySpan = frame_.y.max - frame_.y.min;
+  const auto cellOf = [](double value, const AxisRange& range, std::int64_t count) {
+    const double at = (value - range.min) / (range.max - range.min) * count;
+    return at >= 0 && at < count ? static_cast<std::int64_t>(at) : -1;
+  };
+  std::vector<std::int64_t> columnOf(frame_.columns);
+  for (int x = 0; x < frame_.columns; ++x) {
+    columnOf[x] = cellOf(frame_.x.min + (x + 0.5) / frame_.columns * xSpan, cells.x, cells.columns);
+  }
+  for (int y = 0; y < frame_.rows; ++y) {
+    const std::int64_t row =
+        cellOf(frame_.y.max - (y + 0.5) / frame_.rows * ySpan, cells.y, cells.rows);
+    if (row < 0) continue;
+    auto* line = reinterpret_cast<std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
+    for (int x = 0; x < frame_.columns; ++x) {
+      if (columnOf[x] < 0) continue;
+      const std::size_t cell = static_cast<std::size_t>(row * cells.columns + columnOf[x]);
+      if (cell >= cells.index.size() || cells.index[cell] >= cells.palette.size()) continue;
+      const Rgb rgb = cells.palette[cells.index[cell]];
+      line[x] = 0xff000000u | static_cast<std::uint32_t>(rgb.r) << 16 |
+                static_cast<std::uint32_t>(rgb.g) << 8 | static_cast<std::uint32_t>(rgb.b);
+    }
+  }
+  cairo_surface_mark_dirty(surface_);
+}
+
 void RasterLayer::draw(const PointSeries& series, double pixelsPerUnit) {
   const std::size_t n = std::min(series.x.size(), series.y.size());
   const double radius = 1.3 * pixelsPerUnit;
+  if (series.shaded && !series.joined) {
+    shadedPoints(series, radius);
+    return;
+  }
   if (!series.joined) {
     // Points that fall on a pixel already drawn add nothing: the cost follows the
     // covered area, not the number of points.

@@ -1,5 +1,6 @@
 // The raster layer of a picture: points and phase paths drawn as antialiased coverage
-// into an image, so that millions of them cost little and make a file of bounded size.
+// into an image, and maps of cells, so that millions of them cost little and make a
+// file of bounded size.
 #pragma once
 
 #include <cairo.h>
@@ -29,6 +30,9 @@ class RasterLayer {
   // a path two pixels wide (`pixelsPerUnit` scales both), in the series' colour.
   void draw(const PointSeries& series, double pixelsPerUnit);
 
+  // Paints each pixel whose centre lies in a cell of `cells` in that cell's colour.
+  void fill(const CellMap& cells);
+
   // The layer: premultiplied ARGB, transparent where nothing is drawn.
   cairo_surface_t* surface() const { return surface_; }
 
@@ -36,7 +40,8 @@ class RasterLayer {
   double px(double x) const;
   double py(double y) const;
   void cover(int x, int y, double coverage);
-  void disc(double x, double y, double radius);
+  void disc(double x, double y, double radius, double strength = 1.0);
+  void shadedPoints(const PointSeries& series, double radius);
   void segment(double x0, double y0, double x1, double y1, double width);
   void paint(DataColour colour);
 

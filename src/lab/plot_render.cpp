@@ -82,7 +82,15 @@ Viewport viewportOf(int index, int count, bool withLegend) {
   return {start, start + width, 0.13, 0.90};
 }
 
-bool needsLegend(const Panel& panel) { return panel.lines.size() + panel.points.size() > 1; }
+// A series without a label (marks the title explains) has no entry in the legend.
+int labelledSeries(const Panel& panel) {
+  int count = 0;
+  for (const LineSeries& line : panel.lines) count += line.label.empty() ? 0 : 1;
+  for (const PointSeries& points : panel.points) count += points.label.empty() ? 0 : 1;
+  return count;
+}
+
+bool needsLegend(const Panel& panel) { return labelledSeries(panel) > 1; }
 
 // The data range of a panel, padded so that no curve runs along the frame.
 struct Ranges {
@@ -253,32 +261,34 @@ class Target {
 };
 
 void setColours() {
-  static const int map[10][3] = {{255, 255, 255}, {0, 0, 0},     {221, 221, 221}, {120, 120, 120},
-                                 {0, 114, 178},   {213, 94, 0},  {0, 158, 115},   {230, 159, 0},
-                                 {204, 121, 167}, {86, 180, 233}};
-  int r[10], g[10], b[10];
-  for (int i = 0; i < 10; ++i) {
+  static const int map[11][3] = {{255, 255, 255}, {0, 0, 0},      {221, 221, 221}, {120, 120, 120},
+                                 {0, 114, 178},   {213, 94, 0},   {0, 158, 115},   {230, 159, 0},
+                                 {204, 121, 167}, {86, 180, 233}, {0, 0, 0}};
+  int r[11], g[11], b[11];
+  for (int i = 0; i < 11; ++i) {
     r[i] = map[i][0];
     g[i] = map[i][1];
     b[i] = map[i][2];
   }
   plscmap0n(16);
-  plscmap0(r, g, b, 10);
+  plscmap0(r, g, b, 11);
 }
 
 // The legend outside the plot, at its top right.
 void drawLegend(const Panel& panel, bool outside) {
-  const int count = static_cast<int>(panel.lines.size() + panel.points.size());
+  const int count = labelledSeries(panel);
   std::vector<PLINT> options, colours, styles, symbolColours, symbolCounts;
   std::vector<PLFLT> widths, scales;
   std::vector<std::string> labels;
   std::vector<const char*> texts, symbols;
   for (const LineSeries& line : panel.lines) {
+    if (line.label.empty()) continue;
     options.push_back(PL_LEGEND_LINE);
     colours.push_back(colourIndex(line.colour));
     labels.push_back(literal(line.label));
   }
   for (const PointSeries& points : panel.points) {
+    if (points.label.empty()) continue;
     options.push_back(points.joined ? PL_LEGEND_LINE : PL_LEGEND_SYMBOL);
     colours.push_back(colourIndex(points.colour));
     labels.push_back(literal(points.label));
@@ -302,10 +312,84 @@ void drawLegend(const Panel& panel, bool outside) {
            scales.data(), symbolCounts.data(), symbols.data());
 }
 
+RasterFrame rasterFrameOf(const PlotArea& area, const AxisRange& x, const AxisRange& y,
+                          PictureFormat format) {
+  const double scale = rasterScale(format);
+  return {area.left,
+          area.top,
+          area.width,
+          area.height,
+          std::max(1, static_cast<int>(std::lround(area.width * scale))),
+          std::max(1, static_cast<int>(std::lround(area.height * scale))),
+          x,
+          y};
+}
+
+// The rectangle of a viewport in picture units.
+PlotArea areaOf(const Viewport& vp, PictureSize size) {
+  return {vp.xMin * size.width, (1.0 - vp.yMax) * size.height, (vp.xMax - vp.xMin) * size.width,
+          (vp.yMax - vp.yMin) * size.height};
+}
+
+// Fills a viewport with one column of colours, the first at the bottom, in the raster
+// layer, so that they show exactly in every format.
+void paintColumn(const std::vector<Rgb>& colours, const Viewport& vp, Target& target,
+                 PictureFormat format, PictureSize size) {
+  CellMap column;
+  column.columns = 1;
+  column.rows = static_cast<std::int64_t>(colours.size());
+  column.palette = colours;
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    column.index.push_back(static_cast<std::uint8_t>(i));
+  }
+  const RasterFrame frame = rasterFrameOf(areaOf(vp, size), column.x, column.y, format);
+  RasterLayer layer(frame);
+  layer.fill(column);
+  target.paintLayer(layer, frame);
+}
+
+// The colour bar right of a single panel: the scale with its values at the right, each
+// swatch with its name at its right, and the label along the left of them all.
+void drawColourBar(const ColourBar& bar, Target& target, PictureFormat format, PictureSize size) {
+  const double left = 0.80, right = 0.83, top = 0.90, bottom = 0.13;
+  const double gap = 0.03;
+  const std::size_t swatches = bar.swatches.size();
+  const bool scale = !bar.scale.empty();
+  const double room = top - bottom - (scale ? gap : 0);
+  const double swatchHeight =
+      std::min(0.045, room / std::max<double>(1.0, scale ? swatches + 4.0 : swatches));
+  const double swatchesTop = scale ? bottom + swatches * swatchHeight : top;
+  plcol0(kInk);
+  plwidth(1.0);
+  if (scale) {
+    const Viewport vp{left, right, swatches > 0 ? swatchesTop + gap : bottom, top};
+    paintColumn(bar.scale, vp, target, format, size);
+    plvpor(vp.xMin, vp.xMax, vp.yMin, vp.yMax);
+    plwind(0, 1, bar.range.min, bar.range.max);
+    plbox("bc", 0, 0, "bcmstv", 0, 0);
+  }
+  // Names shrink when many swatches share the height.
+  plschr(0, std::min(0.9, swatchHeight / 0.036));
+  for (std::size_t i = 0; i < swatches; ++i) {
+    const double swatchTop = swatchesTop - i * swatchHeight;
+    const Viewport vp{left, right, swatchTop - swatchHeight, swatchTop};
+    paintColumn({bar.swatches[i].colour}, vp, target, format, size);
+    plvpor(vp.xMin, vp.xMax, vp.yMin, vp.yMax);
+    plwind(0, 1, 0, 1);
+    plbox("bc", 0, 0, "bc", 0, 0);
+    plmtex("rv", 0.6, 0.5, 0.0, literal(bar.swatches[i].name).c_str());
+  }
+  plschr(0, 1.0);
+  plvpor(left, right, bottom, top);
+  plmtex("l", 1.0, 0.5, 0.5, literal(bar.label).c_str());
+}
+
 PanelFrame drawPanel(const Panel& panel, int index, int count, Target& target, PictureFormat format,
                      PictureSize size) {
-  const bool legend = needsLegend(panel);
-  const Viewport vp = viewportOf(index, count, legend && count == 1);
+  const bool legend = needsLegend(panel) && !panel.colourBar;
+  // A legend or a colour bar beside a single panel takes room at its right.
+  const bool aside = (legend || panel.colourBar) && count == 1;
+  const Viewport vp = viewportOf(index, count, aside);
   const Ranges ranges = rangesOf(panel);
   plvpor(vp.xMin, vp.xMax, vp.yMin, vp.yMax);
   plwind(ranges.x.min, ranges.x.max, ranges.y.min, ranges.y.max);
@@ -317,17 +401,15 @@ PanelFrame drawPanel(const Panel& panel, int index, int count, Target& target, P
   const double yTick = panel.logY ? std::ceil((ranges.y.max - ranges.y.min) / 8) : 0;
   plbox("g", 0, 0, "g", yTick, 0);
 
-  const PlotArea area = plotAreaOf(index, count, legend && count == 1, size);
+  const PlotArea area = plotAreaOf(index, count, aside, size);
+  const RasterFrame frame = rasterFrameOf(area, ranges.x, ranges.y, format);
+  if (panel.cells) {
+    RasterLayer layer(frame);
+    layer.fill(*panel.cells);
+    target.paintLayer(layer, frame);
+  }
   if (!panel.points.empty()) {
     const double scale = rasterScale(format);
-    RasterFrame frame{area.left,
-                      area.top,
-                      area.width,
-                      area.height,
-                      std::max(1, static_cast<int>(std::lround(area.width * scale))),
-                      std::max(1, static_cast<int>(std::lround(area.height * scale))),
-                      ranges.x,
-                      ranges.y};
     RasterLayer layer(frame);
     const double unitsPerSheetPixel = size.width / 1600.0;  // point size follows the page
     for (const PointSeries& points : panel.points) {
@@ -373,20 +455,19 @@ PanelFrame drawPanel(const Panel& panel, int index, int count, Target& target, P
   plmtex("b", 3.0, 0.5, 0.5, literal(panel.xLabel).c_str());
   plmtex("l", 4.6, 0.5, 0.5, literal(panel.yLabel).c_str());
   if (legend) drawLegend(panel, count == 1);
+  if (panel.colourBar && count == 1) drawColourBar(*panel.colourBar, target, format, size);
   return {area, ranges.x, ranges.y};
 }
 
 }  // namespace
 
 PlotArea plotAreaOf(int index, int count, bool withLegend, PictureSize size) {
-  const Viewport vp = viewportOf(index, count, withLegend);
-  return {vp.xMin * size.width, (1.0 - vp.yMax) * size.height, (vp.xMax - vp.xMin) * size.width,
-          (vp.yMax - vp.yMin) * size.height};
+  return areaOf(viewportOf(index, count, withLegend), size);
 }
 
 Rgb rgbOf(DataColour colour) {
-  static const Rgb colours[] = {{0, 114, 178}, {213, 94, 0},    {0, 158, 115},
-                                {230, 159, 0}, {204, 121, 167}, {86, 180, 233}};
+  static const Rgb colours[] = {{0, 114, 178},   {213, 94, 0},   {0, 158, 115}, {230, 159, 0},
+                                {204, 121, 167}, {86, 180, 233}, {0, 0, 0}};
   return colours[static_cast<int>(colour)];
 }
 

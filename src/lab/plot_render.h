@@ -32,10 +32,7 @@ RenderResult renderFigure(const Figure& figure, PictureFormat format, PictureSiz
 // The plot area of panel `index` of `count` in a picture of `size`.
 PlotArea plotAreaOf(int index, int count, bool withLegend, PictureSize size);
 
-// The red, green and blue of a data colour (0-255 each).
-struct Rgb {
-  int r, g, b;
-};
+// The red, green and blue of a data colour.
 Rgb rgbOf(DataColour colour);
 
 }  // namespace pendula::lab

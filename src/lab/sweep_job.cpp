@@ -14,6 +14,7 @@
 #include "lab/stop_signals.h"
 #include "lab/sweep_checkpoint.h"
 #include "lab/sweep_output.h"
+#include "lab/sweep_picture.h"
 #include "lab/sweep_processes.h"
 #include "lab/sweep_progress.h"
 
@@ -175,8 +176,10 @@ int runSweepJob(const SweepOptions& options, std::ostream& errors) {
   const bool first = processes->rank() == 0;
   SweepSettings settings;
   std::chrono::seconds checkpointEvery{0};
+  std::unique_ptr<SweepPicture> picture;
   try {
     settings = sweepSettingsFrom(options);
+    if (options.plot) picture = std::make_unique<SweepPicture>(*options.plot, settings);
     checkpointEvery =
         std::chrono::seconds(readWhole("--checkpoint-every", options.checkpointEvery, 0, 86400));
   } catch (const SweepUsageError& error) {
@@ -224,6 +227,7 @@ int runSweepJob(const SweepOptions& options, std::ostream& errors) {
   SweepSummary earlier;  // the points a checkpoint gave back
   const ResultSink deliver = [&](std::int64_t at, std::span<const PointResult> results) {
     writer->write(at, results);
+    if (picture) picture->add(at, results);
   };
   int status = kSweepOk;
   try {
@@ -252,6 +256,7 @@ int runSweepJob(const SweepOptions& options, std::ostream& errors) {
         errors << "Pendula: " << summary.overflowed << " of " << summary.points
                << " grid points overflowed; their values are left empty\n";
       }
+      if (picture) picture->draw(*options.plot);
     }
   } catch (const SweepFileError& error) {
     progress.clear();

@@ -31,6 +31,7 @@ struct SweepOptions {
   std::string section = "0";            // the drive phase of the period's section
   std::string periodTolerance = "1e-3";
   std::string output;                     // -o FILE
+  std::optional<std::string> plot;        // --plot FILE: .png, .pdf or .svg
   std::optional<std::string> threads;     // all cores when absent
   std::optional<std::string> checkpoint;  // --checkpoint FILE
   std::string checkpointEvery = "5";      // seconds between two records of it
@@ -49,6 +50,8 @@ SweepSettings sweepSettingsFrom(const SweepOptions& options);
 // SIGINT or SIGTERM during the runs stops them: one line, no file, status 128 + signal;
 // with a checkpoint the finished points are kept in it and a later run with the same
 // arguments resumes from them. A progress line shows on a terminal unless quiet.
+// A picture (--plot) is drawn after the file is complete; when it cannot be written the
+// file stays, one line says why and the status is 1.
 int runSweepJob(const SweepOptions& options, std::ostream& errors);
 
 }  // namespace pendula::lab
