@@ -124,7 +124,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (error != errors_.end()) {
         std::printf("%s: %s\n", what.c_str(), error->second.c_str());
       } else if (figure != figures_.end()) {
-        std::printf("%s: %.3g (goal >= %g: %s)\n", what.c_str(), figure->second, goal.least,
+        std::printf("%s: %.3f (goal >= %g: %s)\n", what.c_str(), figure->second, goal.least,
                     figure->second >= goal.least ? "met" : "NOT met");
       }
     }
