@@ -39,6 +39,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (figure != run.counters.end()) figures_[run.run_name.function_name] = figure->second.value;
       const auto cores = run.counters.find("cores");
       if (cores != run.counters.end()) cores_[run.run_name.function_name] = cores->second.value;
+      const auto load = run.counters.find("load");
+      if (load != run.counters.end()) loads_[run.run_name.function_name] = load->second.value;
       const auto formulas = run.counters.find("formulas");
       const auto fallbacks = run.counters.find("fallbacks");
       if (formulas != run.counters.end() && fallbacks != run.counters.end()) {
@@ -119,6 +121,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
       std::string what = goal.what;
       const auto cores = cores_.find(goal.benchmark);
       if (cores != cores_.end()) what += " on " + std::to_string(int(cores->second)) + " cores";
+      const auto load = loads_.find(goal.benchmark);
+      if (load != loads_.end()) {
+        char text[48];
+        std::snprintf(text, sizeof text, " (load average %.1f before)", load->second);
+        what += text;
+      }
       const auto figure = figures_.find(goal.benchmark);
       const auto error = errors_.find(goal.benchmark);
       if (error != errors_.end()) {
@@ -148,6 +156,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   // By benchmark function, without the /iterations:N or /manual_time of the run's name.
   std::map<std::string, double> figures_;
   std::map<std::string, double> cores_;
+  std::map<std::string, double> loads_;
   std::map<std::string, std::string> errors_;
   bool failed_ = false;
 };

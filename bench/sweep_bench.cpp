@@ -3,6 +3,8 @@
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
+#include <cstdlib>
+
 #include "timed_sweeps.h"
 
 namespace pendula::bench {
@@ -39,8 +41,11 @@ BENCHMARK(BM_SweepOneCore)->UseManualTime()->Unit(benchmark::kMillisecond);
 constexpr std::int64_t kAllCoresPoints = 4096;
 constexpr std::int64_t kAllCoresSteps = 2000;
 
+// The machine's load average before it starts tells how many cores other work held.
 void BM_SweepAllCores(benchmark::State& st) {
   const int cores = omp_get_max_threads();
+  double load = 0;
+  if (getloadavg(&load, 1) == 1) st.counters["load"] = load;
   const lab::SweepSettings one = rangeSweep(kAllCoresPoints, kAllCoresSteps, 1);
   const lab::SweepSettings all = rangeSweep(kAllCoresPoints, kAllCoresSteps, cores);
   double oneSeconds = 0;
