@@ -11,10 +11,10 @@
 namespace pendula::bench {
 namespace {
 
-// 16384 points of 6000 steps: every rank gets whole blocks of the grid, and the sweep
-// takes a few seconds on 4 cores.
+// 16384 points of 4800 steps: one round in which every rank gets a whole block of 4096
+// points, a few seconds on 4 cores.
 std::vector<std::string> sweepCommand(const std::string& output, int threads) {
-  return {PENDULA_PROGRAM, "sweep", "--vary",    "drive-amplitude=0:2:16384", "--store", "6000",
+  return {PENDULA_PROGRAM, "sweep", "--vary",    "drive-amplitude=0:2:16384", "--store", "4800",
           "--measure",     "range", "--threads", std::to_string(threads),     "-o",      output};
 }
 
