@@ -1,5 +1,6 @@
 // The benchmark program's entry: runs every benchmark, then prints one table of each
-// measured piece next to the floor it is measured against in the same run.
+// measured piece next to the floor it is measured against in the same run, and one line
+// per goal. A benchmark that finds a fault ends the run with exit status 1.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -20,6 +21,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
+      if (run.error_occurred) {
+        errors_[run.run_name.function_name] = run.error_message;
+        if (run.error_message.starts_with("FAILED")) failed_ = true;
+        continue;
+      }
       // With --benchmark_repetitions the median of the repetitions stands for the piece.
       const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
       if (!median && (run.run_type != Run::RT_Iteration || run.iterations == 0)) continue;
@@ -29,6 +35,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
       nanoseconds_[name] = run.GetAdjustedCPUTime() *
                            benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
                            benchmark::GetTimeUnitMultiplier(run.time_unit);
+      const auto figure = run.counters.find("figure");
+      if (figure != run.counters.end()) figures_[run.run_name.function_name] = figure->second.value;
+      const auto cores = run.counters.find("cores");
+      if (cores != run.counters.end()) cores_[run.run_name.function_name] = cores->second.value;
+      const auto load = run.counters.find("load");
+      if (load != run.counters.end()) loads_[run.run_name.function_name] = load->second.value;
       const auto formulas = run.counters.find("formulas");
       const auto fallbacks = run.counters.find("fallbacks");
       if (formulas != run.counters.end() && fallbacks != run.counters.end()) {
@@ -84,9 +96,48 @@ class RatioReporter : public benchmark::ConsoleReporter {
       std::printf("%s: %.0f fallbacks in %.0f formulas (%.2g)\n", name.c_str(), counts.second,
                   counts.first, counts.first > 0 ? counts.second / counts.first : 0.0);
     }
+    printGoals();
   }
 
+  bool failed() const { return failed_; }
+
  private:
+  // The figures that have a goal: each a ratio to a floor of the same run, higher is better.
+  void printGoals() const {
+    struct Goal {
+      const char* benchmark;
+      const char* what;
+      double least;
+    };
+    const Goal goals[] = {
+        {"BM_SweepOneCore", "sweep on one core, trajectory-steps/s against the guarded batch's",
+         0.9},
+        {"BM_SweepAllCores", "sweep on all cores, parallel efficiency", 0.85},
+        {"BM_SweepMpi4Ranks", "sweep on 4 MPI ranks against 4 threads, speed", 0.9},
+        {"BM_SweepAgainstXppaut", "sweep per core against XPPAUT's steps/s", 10},
+    };
+    std::printf("\n");
+    for (const Goal& goal : goals) {
+      std::string what = goal.what;
+      const auto cores = cores_.find(goal.benchmark);
+      if (cores != cores_.end()) what += " on " + std::to_string(int(cores->second)) + " cores";
+      const auto load = loads_.find(goal.benchmark);
+      if (load != loads_.end()) {
+        char text[48];
+        std::snprintf(text, sizeof text, " (load average %.1f before)", load->second);
+        what += text;
+      }
+      const auto figure = figures_.find(goal.benchmark);
+      const auto error = errors_.find(goal.benchmark);
+      if (error != errors_.end()) {
+        std::printf("%s: %s\n", what.c_str(), error->second.c_str());
+      } else if (figure != figures_.end()) {
+        std::printf("%s: %.3f (goal >= %g: %s)\n", what.c_str(), figure->second, goal.least,
+                    figure->second >= goal.least ? "met" : "NOT met");
+      }
+    }
+  }
+
   static std::string format(double nanoseconds) {
     char text[32];
     if (nanoseconds >= 1e6) {
@@ -102,6 +153,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> nanoseconds_;
   std::set<std::string> medians_;
   std::map<std::string, std::pair<double, double>> fallbacks_;  // formulas, fallbacks
+  // By benchmark function, without the /iterations:N or /manual_time of the run's name.
+  std::map<std::string, double> figures_;
+  std::map<std::string, double> cores_;
+  std::map<std::string, double> loads_;
+  std::map<std::string, std::string> errors_;
+  bool failed_ = false;
 };
 
 }  // namespace
@@ -112,5 +169,5 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  return 0;
+  return reporter.failed() ? 1 : 0;
 }

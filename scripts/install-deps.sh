@@ -15,6 +15,7 @@ packages=(
   clang libclang-rt-14-dev
   libplplot-dev plplot-driver-cairo libfftw3-dev libsleef-dev
   libhdf5-dev libopenmpi-dev openmpi-bin libomp-dev
+  xppaut
 )
 
 missing=()

@@ -1,0 +1,66 @@
+// A sweep's trajectory-steps per second on one core against the guarded batch step
+// alone on the same trajectories, and its parallel efficiency on all cores.
+#include <benchmark/benchmark.h>
+#include <omp.h>
+
+#include <cstdlib>
+
+#include "timed_sweeps.h"
+
+namespace pendula::bench {
+namespace {
+
+// One core: 64 grid points of 4000 steps, about 0.1 s of a core.
+constexpr std::int64_t kOneCorePoints = 64;
+constexpr std::int64_t kOneCoreSteps = 4000;
+
+// Each iteration times the floor and the sweep one after the other, so that a load on
+// the machine weighs on both alike; the figure is the sweep's rate over the floor's.
+void BM_SweepOneCore(benchmark::State& st) {
+  const lab::SweepSettings settings = rangeSweep(kOneCorePoints, kOneCoreSteps, 1);
+  double sweepSeconds = 0;
+  double floorSeconds = 0;
+  for (auto _ : st) {
+    std::vector<Trajectory> trajectories = startedTrajectories(settings);
+    floorSeconds += secondsOf([&] { guardedStepBatch(trajectories, kOneCoreSteps); });
+    benchmark::DoNotOptimize(trajectories.data());
+    const double seconds = timeSweep(settings);
+    sweepSeconds += seconds;
+    st.SetIterationTime(seconds);
+  }
+  const double trajectorySteps =
+      static_cast<double>(kOneCorePoints * kOneCoreSteps) * static_cast<double>(st.iterations());
+  st.counters["steps_per_s"] = trajectorySteps / sweepSeconds;
+  st.counters["floor_steps_per_s"] = trajectorySteps / floorSeconds;
+  st.counters["figure"] = floorSeconds / sweepSeconds;
+}
+BENCHMARK(BM_SweepOneCore)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// All cores: 4096 points of 2000 steps, a few seconds of one core, enough small pieces
+// for every thread to stay busy to the end.
+constexpr std::int64_t kAllCoresPoints = 4096;
+constexpr std::int64_t kAllCoresSteps = 2000;
+
+// The machine's load average before it starts tells how many cores other work held.
+void BM_SweepAllCores(benchmark::State& st) {
+  const int cores = omp_get_max_threads();
+  double load = 0;
+  if (getloadavg(&load, 1) == 1) st.counters["load"] = load;
+  const lab::SweepSettings one = rangeSweep(kAllCoresPoints, kAllCoresSteps, 1);
+  const lab::SweepSettings all = rangeSweep(kAllCoresPoints, kAllCoresSteps, cores);
+  double oneSeconds = 0;
+  double allSeconds = 0;
+  for (auto _ : st) {
+    oneSeconds += timeSweep(one);
+    const double seconds = timeSweep(all);
+    allSeconds += seconds;
+    st.SetIterationTime(seconds);
+  }
+  st.counters["cores"] = cores;
+  st.counters["speed_up"] = oneSeconds / allSeconds;
+  st.counters["figure"] = oneSeconds / allSeconds / cores;
+}
+BENCHMARK(BM_SweepAllCores)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace pendula::bench
