@@ -114,6 +114,23 @@ void guardedStepBatch(std::span<Trajectory> trajectories, std::int64_t steps, Gu
   guardedStepBatch(trajectories, steps, bestStepKernel(), stats);
 }
 
+void guardedStepBatch(std::span<Trajectory> trajectories, std::int64_t steps,
+                      StepObserver& observer, GuardStats* stats) {
+  GuardStats part;
+  switch (bestStepKernel()) {
+    case StepKernel::Avx512:
+      stepBatchAvx512(trajectories, steps, part, &observer);
+      break;
+    case StepKernel::Avx2:
+      stepBatchAvx2(trajectories, steps, part, &observer);
+      break;
+    case StepKernel::Scalar:
+      lanes::runBatch<1, ScalarSine>(trajectories, steps, part, &observer);
+      break;
+  }
+  add(stats, part);
+}
+
 void guardedStepBatch(std::span<Trajectory> trajectories, std::int64_t steps, StepKernel kernel,
                       GuardStats* stats) {
   // A kernel the CPU does not have runs as the best one it has.

@@ -2,6 +2,7 @@
 // trajectory or a batch of independent ones, with the reference's very bits.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -48,11 +49,24 @@ bool stepKernelAvailable(StepKernel kernel);
 StepKernel bestStepKernel();
 const char* stepKernelName(StepKernel kernel);
 
+// Watches the trajectories of a batch step by step.
+class StepObserver {
+ public:
+  virtual ~StepObserver() = default;
+  // After each step of the running trajectory `index` of the batch, with the state the
+  // step gave it (its time advanced, its step count untouched). Returning false ends
+  // the trajectory there for this call: it is not stepped again and keeps that state.
+  virtual bool stepped(std::size_t index, const SimState& state) = 0;
+};
+
 // `steps` times, for every running trajectory: rk4Step, then the time update; the step
 // count is the caller's. Each trajectory gets exactly the values of the reference.
+// With an observer, each step of each trajectory is shown to it.
 void guardedStepBatch(std::span<Trajectory> trajectories, std::int64_t steps,
                       GuardStats* stats = nullptr);
 void guardedStepBatch(std::span<Trajectory> trajectories, std::int64_t steps, StepKernel kernel,
                       GuardStats* stats = nullptr);
+void guardedStepBatch(std::span<Trajectory> trajectories, std::int64_t steps,
+                      StepObserver& observer, GuardStats* stats = nullptr);
 
 }  // namespace pendula

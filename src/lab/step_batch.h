@@ -14,7 +14,9 @@ namespace pendula {
 // the three sines of each evaluation in one vector call.
 void guardedRk4StepAvx2(const PendulumParams& params, SimState& state, GuardStats& stats);
 
-void stepBatchAvx2(std::span<Trajectory> trajectories, std::int64_t steps, GuardStats& stats);
-void stepBatchAvx512(std::span<Trajectory> trajectories, std::int64_t steps, GuardStats& stats);
+void stepBatchAvx2(std::span<Trajectory> trajectories, std::int64_t steps, GuardStats& stats,
+                   StepObserver* observer = nullptr);
+void stepBatchAvx512(std::span<Trajectory> trajectories, std::int64_t steps, GuardStats& stats,
+                     StepObserver* observer = nullptr);
 
 }  // namespace pendula

@@ -118,8 +118,9 @@ void guardedRk4StepAvx2(const PendulumParams& params, SimState& state, GuardStat
   }
 }
 
-void stepBatchAvx2(std::span<Trajectory> trajectories, std::int64_t steps, GuardStats& stats) {
-  lanes::runBatch<4, Avx2Sine>(trajectories, steps, stats);
+void stepBatchAvx2(std::span<Trajectory> trajectories, std::int64_t steps, GuardStats& stats,
+                   StepObserver* observer) {
+  lanes::runBatch<4, Avx2Sine>(trajectories, steps, stats, observer);
 }
 
 }  // namespace pendula

@@ -40,8 +40,9 @@ struct Avx512Sine {
 
 }  // namespace
 
-void stepBatchAvx512(std::span<Trajectory> trajectories, std::int64_t steps, GuardStats& stats) {
-  lanes::runBatch<8, Avx512Sine>(trajectories, steps, stats);
+void stepBatchAvx512(std::span<Trajectory> trajectories, std::int64_t steps, GuardStats& stats,
+                     StepObserver* observer) {
+  lanes::runBatch<8, Avx512Sine>(trajectories, steps, stats, observer);
 }
 
 }  // namespace pendula

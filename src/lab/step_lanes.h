@@ -437,7 +437,8 @@ template <int N, class Sine>
 
 // `steps` steps with the time update of every running trajectory, N at a time.
 template <int N, class Sine>
-void runBatch(std::span<Trajectory> trajectories, std::int64_t steps, GuardStats& stats) {
+void runBatch(std::span<Trajectory> trajectories, std::int64_t steps, GuardStats& stats,
+              StepObserver* observer = nullptr) {
   for (std::size_t first = 0; first < trajectories.size(); first += N) {
     LaneParams<N> p;
     LaneState<N> y;
@@ -464,8 +465,21 @@ void runBatch(std::span<Trajectory> trajectories, std::int64_t steps, GuardStats
       y.time[lane] = t.state.time;
     }
     const std::uint32_t running = control.alive;
-    for (std::int64_t s = 0; s < steps && control.alive != 0; ++s)
+    for (std::int64_t s = 0; s < steps && control.alive != 0; ++s) {
       step<N, Sine>(p, y, control, true);
+      if (observer == nullptr) continue;
+      for (std::uint32_t bits = control.alive; bits != 0; bits &= bits - 1) {
+        const int lane = __builtin_ctz(bits);
+        SimState now = trajectories[first + lane].state;
+        now.rightAngle = y.rightAngle[lane];
+        now.rightVelocity = y.rightVelocity[lane];
+        now.leftAngle = y.leftAngle[lane];
+        now.leftVelocity = y.leftVelocity[lane];
+        now.time = y.time[lane];
+        // An ended lane is no longer stepped and keeps its values (see keep).
+        if (!observer->stepped(first + lane, now)) control.alive &= ~(1u << lane);
+      }
+    }
     for (int lane = 0; lane < N; ++lane) {
       if (!(running >> lane & 1u)) continue;
       Trajectory& t = trajectories[first + lane];

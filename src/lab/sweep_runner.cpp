@@ -59,6 +59,49 @@ std::int64_t blockPointsPerThread(const SweepSettings& settings) {
   return std::clamp(kStepsPerThreadRound / steps, kBatchPoints, kBlockPoints);
 }
 
+constexpr char kFinished = 1;
+constexpr char kSectionOverflowed = 2;
+
+// Hands every measured step of a batch's trajectories to their measures: the state
+// after step n is the state before step n + 1. A trajectory whose measures are complete
+// or whose section overflowed ends there.
+class MeasuringObserver : public StepObserver {
+ public:
+  MeasuringObserver(std::vector<PointMeasurer>& measurers, const std::vector<std::size_t>& owner,
+                    std::vector<char>& ended)
+      : measurers_(measurers), owner_(owner), ended_(ended) {}
+
+  // The stretch about to run starts after measured step `n` of every live trajectory;
+  // the run measures `last` steps in all.
+  void startAt(std::int64_t n, std::int64_t last) {
+    done_.assign(owner_.size(), n);
+    last_ = last;
+  }
+
+  bool stepped(std::size_t k, const SimState& state) override {
+    PointMeasurer& measurer = measurers_[owner_[k]];
+    try {
+      measurer.after(++done_[k], state);
+    } catch (const SectionOverflow&) {
+      ended_[k] = kSectionOverflowed;
+      return false;
+    }
+    if (measurer.finished()) {
+      ended_[k] = kFinished;
+      return false;
+    }
+    if (done_[k] < last_) measurer.before(state);
+    return true;
+  }
+
+ private:
+  std::vector<PointMeasurer>& measurers_;
+  const std::vector<std::size_t>& owner_;
+  std::vector<char>& ended_;
+  std::vector<std::int64_t> done_;
+  std::int64_t last_ = 0;
+};
+
 }  // namespace
 
 double sectionRowsPerPoint(const SweepSettings& settings) {
@@ -135,25 +178,25 @@ std::vector<PointResult> measureBatch(std::span<const SweepInputs> inputs, std::
   for (std::size_t k = live.size(); k-- > 0;) {
     if (failed(live[k])) retire(k);
   }
+  // The measured steps, in stretches between two looks at the stop flag; the measures
+  // watch every step from inside the batch step.
+  for (std::size_t k = 0; k < live.size(); ++k) measurers[owner[k]].before(live[k].state);
+  std::vector<char> ended(live.size(), 0);  // by its measures: finished, or overflowed
+  MeasuringObserver observer(measurers, owner, ended);
   const std::int64_t steps = measuredSteps(store, measures);
-  for (std::int64_t n = 1; n <= steps && !live.empty(); ++n) {
-    checkStopEvery(n);
-    for (std::size_t k = 0; k < live.size(); ++k) measurers[owner[k]].before(live[k].state);
-    guardedStepBatch(live, 1);
+  for (std::int64_t n = 0; n < steps && !live.empty();) {
+    checkStop();
+    const std::int64_t stretch = std::min(kStopCheckSteps, steps - n);
+    observer.startAt(n, steps);
+    guardedStepBatch(live, stretch, observer);
+    n += stretch;
     for (std::size_t k = live.size(); k-- > 0;) {
-      if (failed(live[k])) {
+      if (live[k].error != 0 || ended[k] != 0) {
+        if (ended[k] == kSectionOverflowed) live[k].error = kOverflow;
+        ended[k] = ended.back();
+        ended.pop_back();
         retire(k);
-        continue;
       }
-      PointMeasurer& measurer = measurers[owner[k]];
-      try {
-        measurer.after(n, live[k].state);
-      } catch (const SectionOverflow&) {
-        live[k].error = kOverflow;  // as the point's own run would end
-        retire(k);
-        continue;
-      }
-      if (measurer.finished()) retire(k);
     }
   }
   for (std::size_t k = live.size(); k-- > 0;) retire(k);
