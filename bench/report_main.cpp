@@ -113,6 +113,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
         {"BM_SweepOneCore", "sweep on one core, trajectory-steps/s against the guarded batch's",
          0.9},
         {"BM_SweepAllCores", "sweep on all cores, parallel efficiency", 0.85},
+        {"BM_SweepAllCoresAgainstFloor",
+         "sweep on all cores against the guarded batch alone on all cores", 0.85},
         {"BM_SweepMpi4Ranks", "sweep on 4 MPI ranks against 4 threads, speed", 0.9},
         {"BM_SweepAgainstXppaut", "sweep per core against XPPAUT's steps/s", 10},
     };

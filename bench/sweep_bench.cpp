@@ -3,7 +3,9 @@
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <span>
 
 #include "timed_sweeps.h"
 
@@ -61,6 +63,40 @@ void BM_SweepAllCores(benchmark::State& st) {
   st.counters["figure"] = oneSeconds / allSeconds / cores;
 }
 BENCHMARK(BM_SweepAllCores)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// All cores against what the machine itself gives on all cores: the guarded batch step
+// alone on the same trajectories, shared over the same threads in pieces of eight.
+// Independent work on every core runs slower per core than on one core alone where the
+// cores share caches, memory or a clock; this figure leaves that out.
+void BM_SweepAllCoresAgainstFloor(benchmark::State& st) {
+  const int cores = omp_get_max_threads();
+  const lab::SweepSettings all = rangeSweep(kAllCoresPoints, kAllCoresSteps, cores);
+  double floorSeconds = 0;
+  double sweepSeconds = 0;
+  for (auto _ : st) {
+    std::vector<Trajectory> trajectories = startedTrajectories(all);
+    const std::int64_t pieces = (kAllCoresPoints + 7) / 8;
+    floorSeconds += secondsOf([&] {
+#pragma omp parallel for schedule(dynamic, 1) num_threads(cores)
+      for (std::int64_t piece = 0; piece < pieces; ++piece) {
+        const std::size_t first = static_cast<std::size_t>(piece) * 8;
+        guardedStepBatch(std::span(trajectories)
+                             .subspan(first, std::min<std::size_t>(8, trajectories.size() - first)),
+                         kAllCoresSteps);
+      }
+    });
+    benchmark::DoNotOptimize(trajectories.data());
+    const double seconds = timeSweep(all);
+    sweepSeconds += seconds;
+    st.SetIterationTime(seconds);
+  }
+  st.counters["cores"] = cores;
+  st.counters["figure"] = floorSeconds / sweepSeconds;
+}
+BENCHMARK(BM_SweepAllCoresAgainstFloor)
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pendula::bench
