@@ -4,6 +4,7 @@
 #include <iostream>
 #include <memory>
 
+#include "app/subcommand.h"
 #include "lab/sweep_job.h"
 
 namespace pendula {
@@ -84,8 +85,17 @@ void addSweepCommand(CLI::App& root, std::function<int()>& action) {
                    "seconds between two additions to the checkpoint (5)")
       ->type_name("S");
   sweep->add_flag("-q,--quiet", options->quiet, "no progress line on a terminal");
-  sweep->callback(
-      [options, &action] { action = [options] { return lab::runSweepJob(*options, std::cerr); }; });
+  sweep
+      ->add_option("--record", options->record,
+                   "a JSON record of the sweep: every option, the exact bits it gave and the "
+                   "output's SHA-256, for pendula verify")
+      ->type_name("FILE");
+  sweep->callback([options, &action] {
+    action = [options] {
+      options->commandLine = commandLine();
+      return lab::runSweepJob(*options, std::cerr);
+    };
+  });
 }
 
 }  // namespace pendula

@@ -19,11 +19,13 @@ struct VerifyStorage {
 
 void addVerifyCommand(CLI::App& root, std::function<int()>& action) {
   CLI::App* command = root.add_subcommand(
-      "verify", "run a collect record again and compare its files: identical or not");
+      "verify", "run a collect or sweep record again and compare its files: identical or not");
   command->set_help_flag("-h,--help", "show the options of verify");
   command->allow_extras();
   auto storage = std::make_shared<VerifyStorage>();
-  command->add_option("RECORD", storage->record, "the run record written by collect --record")
+  command
+      ->add_option("RECORD", storage->record,
+                   "the run record written by collect --record or sweep --record")
       ->required();
   command->add_flag("--quiet", storage->quiet, "no progress line on stderr");
   command->callback([storage, &action] {

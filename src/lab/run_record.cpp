@@ -11,14 +11,8 @@
 
 #include "lab/lab_errors.h"
 #include "lab/model_input_fields.h"
+#include "lab/record_build.h"
 #include "services/number_forms.h"
-
-#ifndef PENDULA_VERSION
-#define PENDULA_VERSION "unknown"
-#endif
-#ifndef PENDULA_BUILD_TYPE
-#define PENDULA_BUILD_TYPE "unknown"
-#endif
 
 namespace pendula::lab {
 
@@ -37,35 +31,6 @@ std::string trimmed(std::string text) {
 
 json floatEntry(float value) {
   return json{{"printed", trimmed(printedForm(value))}, {"bits", floatBits(value)}};
-}
-
-// The instruction-set features the compiler could use for this build.
-json cpuFeatures() {
-  json features = json::array();
-  features.push_back("x87 extended precision (64-bit mantissa) for every formula");
-#ifdef __SSE2__
-  features.push_back("sse2");
-#endif
-#ifdef __AVX__
-  features.push_back("avx");
-#endif
-#ifdef __AVX2__
-  features.push_back("avx2");
-#endif
-#ifdef __FMA__
-  features.push_back("fma (not contracted: -ffp-contract=off)");
-#endif
-  return features;
-}
-
-std::string compilerName() {
-#if defined(__clang__)
-  return std::string("clang ") + __clang_version__;
-#elif defined(__GNUC__)
-  return std::string("g++ ") + __VERSION__;
-#else
-  return "unknown";
-#endif
 }
 
 [[noreturn]] void malformed(const std::string& what) {
@@ -155,19 +120,10 @@ std::string recordText(const CollectSettings& settings, const std::vector<std::s
   const json record = {
       {"record", "pendula collect"},
       {"format", kRecordFormat},
-      {"program",
-       {{"name", "pendula"},
-        {"version", PENDULA_VERSION},
-        {"build",
-         {{"compiler", compilerName()}, {"type", PENDULA_BUILD_TYPE}, {"date", __DATE__}}}}},
+      {"program", programEntry()},
       {"command_line", commandLine},
       {"inputs", inputs},
-      {"arithmetic",
-       {{"long_double_digits", std::numeric_limits<long double>::digits},
-        {"float_digits", std::numeric_limits<float>::digits},
-        {"compiler", compilerName()},
-        {"fp_contract", "off"},
-        {"cpu_features", cpuFeatures()}}},
+      {"arithmetic", arithmeticEntry()},
       {"outputs", files},
   };
   return record.dump(2) + "\n";

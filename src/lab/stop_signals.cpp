@@ -8,13 +8,15 @@ namespace pendula::lab {
 namespace {
 
 volatile std::sig_atomic_t requested = 0;
+// Handlers installed by a run inside another (verify's sweep) keep the outer one's flag.
+int depth = 0;
 
 void noteSignal(int signal) { requested = signal; }
 
 }  // namespace
 
 StopSignals::StopSignals() {
-  requested = 0;
+  if (depth++ == 0) requested = 0;
   struct sigaction action {};
   action.sa_handler = noteSignal;
   sigemptyset(&action.sa_mask);
@@ -25,6 +27,7 @@ StopSignals::StopSignals() {
 }
 
 StopSignals::~StopSignals() {
+  --depth;
   sigaction(SIGINT, &previousInt_, nullptr);
   sigaction(SIGTERM, &previousTerm_, nullptr);
 }

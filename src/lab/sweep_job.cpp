@@ -17,6 +17,7 @@
 #include "lab/sweep_picture.h"
 #include "lab/sweep_processes.h"
 #include "lab/sweep_progress.h"
+#include "lab/sweep_record.h"
 
 namespace pendula::lab {
 
@@ -194,10 +195,12 @@ int runSweepJob(const SweepOptions& options, std::ostream& errors) {
   // where a resumed sweep goes on.
   std::unique_ptr<SweepWriter> writer;
   std::unique_ptr<SweepCheckpoint> checkpoint;
+  std::unique_ptr<SweepRecordFile> record;
   std::string problem;
   int opened = kSweepOk;
   if (first) {
     try {
+      record = openSweepRecord(options, settings);
       writer = openSweepWriter(options.output, settings);
       if (options.checkpoint) {
         checkpoint =
@@ -252,6 +255,7 @@ int runSweepJob(const SweepOptions& options, std::ostream& errors) {
       summary.overflowed += earlier.overflowed;
       writer->commit(summary);
       if (checkpoint) checkpoint->remove();
+      if (record) record->commit();
       if (summary.overflowed > 0) {
         errors << "Pendula: " << summary.overflowed << " of " << summary.points
                << " grid points overflowed; their values are left empty\n";

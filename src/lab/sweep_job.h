@@ -39,6 +39,10 @@ struct SweepOptions {
   std::int64_t blockPoints = 0;           // points per block of the runner; 0 chooses
   // Called on rank 0 after each round is written and checkpointed, with the points done.
   std::function<void(std::int64_t pointsDone)> afterRound;
+
+  // --record FILE, and the whole command line the record keeps.
+  std::optional<std::string> record;
+  std::vector<std::string> commandLine;
 };
 
 // Turns the option texts into settings; throws SweepUsageError with the one line.

@@ -11,6 +11,8 @@
 #include "lab/progress_line.h"
 #include "lab/run_record.h"
 #include "lab/stop_signals.h"
+#include "lab/sweep_record.h"
+#include "lab/sweep_verify.h"
 
 namespace pendula::lab {
 
@@ -21,8 +23,9 @@ std::string withoutCarriageReturn(std::string line) {
   return line;
 }
 
-// The verdict on one file.
-std::string verdict(const CompareOutput& file, const RecordedOutput& recorded) {
+}  // namespace
+
+std::string fileVerdict(const CompareOutput& file, const std::string& recordedSha256) {
   if (file.missing()) return file.name() + ": missing";
   if (!file.identical()) {
     const std::string line = "line " + std::to_string(file.firstDifferentLine()) + " differs: ";
@@ -36,13 +39,11 @@ std::string verdict(const CompareOutput& file, const RecordedOutput& recorded) {
     }
     return file.name() + ": " + line + "the run gives " + expected + ", the file has " + found;
   }
-  if (file.sha256() != recorded.sha256) {
+  if (file.sha256() != recordedSha256) {
     return file.name() + ": identical to the run, but not to the SHA-256 in the record";
   }
   return file.name() + ": identical";
 }
-
-}  // namespace
 
 int runVerify(const std::string& recordFile, bool quiet) {
   std::ifstream in(recordFile, std::ios::binary);
@@ -52,6 +53,7 @@ int runVerify(const std::string& recordFile, bool quiet) {
   }
   std::ostringstream text;
   text << in.rdbuf();
+  if (isSweepRecord(text.str())) return runSweepVerify(recordFile, text.str());
   RunRecord record;
   try {
     record = parseRecord(text.str());
@@ -85,7 +87,7 @@ int runVerify(const std::string& recordFile, bool quiet) {
   }
   bool allIdentical = true;
   for (std::size_t i = 0; i < files.size(); ++i) {
-    const std::string line = verdict(*files[i], record.outputs[i]);
+    const std::string line = fileVerdict(*files[i], record.outputs[i].sha256);
     allIdentical = allIdentical && line == files[i]->name() + ": identical";
     std::cout << line << '\n';
   }
