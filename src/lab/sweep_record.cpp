@@ -104,6 +104,7 @@ const OptionField kOptionFields[] = {
     optionField<&SweepOptions::values>("values"),
     optionField<&SweepOptions::ignore>("ignore"),
     optionField<&SweepOptions::store>("store"),
+    optionField<&SweepOptions::sections>("sections"),
     optionField<&SweepOptions::measures>("measure"),
     optionField<&SweepOptions::section>("section"),
     optionField<&SweepOptions::periodTolerance>("period-tolerance"),
@@ -131,6 +132,7 @@ struct MeasureFlag {
   bool SweepMeasures::*flag;
 };
 const MeasureFlag kMeasureFlags[] = {
+    {"section", &SweepMeasures::section},
     {"lyapunov", &SweepMeasures::lyapunov},
     {"range", &SweepMeasures::range},
     {"period", &SweepMeasures::period},
@@ -199,6 +201,7 @@ json inputsEntry(const SweepOptions& options, const SweepSettings& settings) {
           {"fixed", fixed},
           {"ignore", settings.ignore},
           {"store", settings.store},
+          {"sections", settings.measures.sections},
           {"measures", measures},
           {"section", floatEntry(settings.measures.sectionPhase)},
           {"period-tolerance",
