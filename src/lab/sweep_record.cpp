@@ -303,6 +303,9 @@ SweepRecord parseSweepRecord(const std::string& text) {
   for (const OptionField& field : kOptionFields) {
     if (given.contains(field.key)) field.load(given.at(field.key), field.key, result.options);
   }
+  if (result.options.blockPoints < 0 || result.options.blockPoints > kMaxGridPoints) {
+    malformed("the option \"block-points\" is out of range");
+  }
   if (record.contains("command_line")) {
     loaded(record.at("command_line"), "command_line", result.options.commandLine);
   }
