@@ -40,6 +40,7 @@ json saved(const std::string& text) { return text; }
 json saved(const std::optional<std::string>& text) { return text ? json(*text) : json(nullptr); }
 json saved(const std::vector<std::string>& texts) { return texts; }
 json saved(std::int64_t number) { return number; }
+json saved(bool flag) { return flag; }
 json saved(const std::array<std::optional<std::string>, kSweepValueCount>& values) {
   json object = json::object();
   for (int v = 0; v < kSweepValueCount; ++v) {
@@ -72,6 +73,10 @@ void loaded(const json& value, const char* key, std::int64_t& number) {
   if (!value.is_number_integer()) malformed("the option " + keyText(key) + " is not a number");
   number = value.get<std::int64_t>();
 }
+void loaded(const json& value, const char* key, bool& flag) {
+  if (!value.is_boolean()) malformed("the option " + keyText(key) + " is not true or false");
+  flag = value.get<bool>();
+}
 void loaded(const json& value, const char* key,
             std::array<std::optional<std::string>, kSweepValueCount>& values) {
   if (!value.is_object()) malformed("the option " + keyText(key) + " is not an object");
@@ -98,7 +103,8 @@ constexpr OptionField optionField(const char* key) {
           }};
 }
 
-// Every option of a sweep; the command line is kept beside them as "command_line".
+// Every option of a sweep; the command line is kept beside them as "command_line", and
+// afterRound, a hook for tests, is no option.
 const OptionField kOptionFields[] = {
     optionField<&SweepOptions::vary>("vary"),
     optionField<&SweepOptions::values>("values"),
@@ -110,6 +116,9 @@ const OptionField kOptionFields[] = {
     optionField<&SweepOptions::periodTolerance>("period-tolerance"),
     optionField<&SweepOptions::output>("output"),
     optionField<&SweepOptions::threads>("threads"),
+    optionField<&SweepOptions::checkpoint>("checkpoint"),
+    optionField<&SweepOptions::checkpointEvery>("checkpoint-every"),
+    optionField<&SweepOptions::quiet>("quiet"),
     optionField<&SweepOptions::blockPoints>("block-points"),
     optionField<&SweepOptions::record>("record"),
 };
@@ -372,6 +381,9 @@ SweepRecordFile::SweepRecordFile(const SweepOptions& options, const SweepSetting
       throw SweepUsageError("--record: " + quotedText(*name) +
                             " is not a regular file, so its bytes cannot be recorded");
     }
+  }
+  if (options.checkpoint && sameFile(*options.checkpoint, path_)) {
+    throw SweepUsageError("--record and --checkpoint name the same file " + quotedText(path_));
   }
   if (const int error = file_.open(path_)) {
     throw SweepUsageError("--record " + quotedText(path_) + ": " + std::strerror(error));

@@ -132,7 +132,7 @@ struct ComparedFile {
 
 }  // namespace
 
-int runSweepVerify(const std::string& recordFile, const std::string& recordText) {
+int runSweepVerify(const std::string& recordFile, const std::string& recordText, bool quiet) {
   SweepRecord record;
   SweepSettings settings;
   try {
@@ -155,7 +155,9 @@ int runSweepVerify(const std::string& recordFile, const std::string& recordText)
     const PrivateDirectory directory;
     SweepOptions options = record.options;
     options.record.reset();
-    options.threads.reset();  // every core: the bytes are the same for any number of threads
+    options.threads.reset();     // every core: the bytes are the same for any number of threads
+    options.checkpoint.reset();  // the sweep's own checkpoint is no business of verify
+    options.quiet = quiet;
     std::vector<ComparedFile> files;
     for (const SweepFileOption& option : sweepFileOptions()) {
       std::string* name = option.name(options);

@@ -11,8 +11,9 @@ namespace pendula::lab {
 // input that reads differently now and one per file on stdout ("NAME: identical",
 // "NAME: missing", where it differs, or identical to the run but not to the SHA-256 in
 // the record); returns 0 when everything agrees, 1 otherwise, 2 for a record that cannot
-// be used and 128 + the signal after SIGINT or SIGTERM. Nothing is left on disk: the run
-// writes into a directory of its own under TMPDIR (or /tmp) that goes with it.
-int runSweepVerify(const std::string& recordFile, const std::string& recordText);
+// be used and 128 + the signal after SIGINT or SIGTERM; `quiet` hides the run's progress line.
+// Nothing is left on disk: the run writes into a directory of its own under TMPDIR (or /tmp) that
+// goes with it.
+int runSweepVerify(const std::string& recordFile, const std::string& recordText, bool quiet);
 
 }  // namespace pendula::lab

@@ -53,7 +53,7 @@ int runVerify(const std::string& recordFile, bool quiet) {
   }
   std::ostringstream text;
   text << in.rdbuf();
-  if (isSweepRecord(text.str())) return runSweepVerify(recordFile, text.str());
+  if (isSweepRecord(text.str())) return runSweepVerify(recordFile, text.str(), quiet);
   RunRecord record;
   try {
     record = parseRecord(text.str());
