@@ -222,6 +222,11 @@ const json& member(const json& object, const char* key) {
   return object.at(key);
 }
 
+// Whether `object` has `text` under `key`; any other value, of any type, is not it.
+bool holds(const json& object, const char* key, const char* text) {
+  return object.is_object() && object.contains(key) && object.at(key) == text;
+}
+
 RecordedOutput outputOf(const json& file) {
   const json& role = member(file, "role");
   const json& path = member(file, "path");
@@ -296,14 +301,13 @@ std::string sweepRecordText(const SweepOptions& options, const SweepSettings& se
 
 bool isSweepRecord(const std::string& text) {
   const json record = json::parse(text, nullptr, false);
-  return record.is_object() && record.contains("kind") && record["kind"] == "sweep";
+  return holds(record, "kind", "sweep");
 }
 
 SweepRecord parseSweepRecord(const std::string& text) {
   const json record = json::parse(text, nullptr, false);
   if (record.is_discarded()) malformed("it is not JSON");
-  if (!record.is_object() || record.value("record", "") != "pendula sweep" ||
-      record.value("kind", "") != "sweep") {
+  if (!holds(record, "record", "pendula sweep") || !holds(record, "kind", "sweep")) {
     malformed("it is not the record of a pendula sweep");
   }
   SweepRecord result;

@@ -254,6 +254,8 @@ TEST(SweepRecord, AMalformedRecordIsRefused) {
   } cases[] = {
       {"no kind of record", [](json& r) { r.erase("record"); },
        "not the record of a pendula sweep"},
+      {"a number for the kind of record", [](json& r) { r["record"] = 5; },
+       "not the record of a pendula sweep"},
       {"no options", [](json& r) { r.erase("options"); }, "no \"options\""},
       {"no inputs", [](json& r) { r["inputs"] = 3; }, "\"inputs\" is not an object"},
       {"a vary that is no list", [](json& r) { r["options"]["vary"] = "coupling=0:1:3"; },
