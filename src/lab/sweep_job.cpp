@@ -255,12 +255,12 @@ int runSweepJob(const SweepOptions& options, std::ostream& errors) {
       summary.overflowed += earlier.overflowed;
       writer->commit(summary);
       if (checkpoint) checkpoint->remove();
-      if (record) record->commit();
       if (summary.overflowed > 0) {
         errors << "Pendula: " << summary.overflowed << " of " << summary.points
                << " grid points overflowed; their values are left empty\n";
       }
       if (picture) picture->draw(*options.plot);
+      if (record) record->commit();
     }
   } catch (const SweepFileError& error) {
     progress.clear();
