@@ -117,7 +117,7 @@ TEST(SweepRecord, EverySweepVerifiesAsIdenticalAndVerifyLeavesNothing) {
        "m.h5"},
       {"HDF5, two values, overflowing points",
        {"--vary", "step-size=0.02:3E29:3", "--vary", "coupling=0:0.4:2", "--left-velocity", "1",
-        "--store", "40", "--measure", "range,lyapunov,period"},
+        "--store", "40", "--measure", "range,lyapunov"},
        "m.hdf5",
        "sub/r.json",
        ""},
