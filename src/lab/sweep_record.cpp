@@ -115,6 +115,7 @@ const OptionField kOptionFields[] = {
     optionField<&SweepOptions::section>("section"),
     optionField<&SweepOptions::periodTolerance>("period-tolerance"),
     optionField<&SweepOptions::output>("output"),
+    optionField<&SweepOptions::plot>("plot"),
     optionField<&SweepOptions::threads>("threads"),
     optionField<&SweepOptions::checkpoint>("checkpoint"),
     optionField<&SweepOptions::checkpointEvery>("checkpoint-every"),
@@ -270,6 +271,7 @@ RecordedOutput readBack(const char* role, const std::string& name, const std::st
 const std::vector<SweepFileOption>& sweepFileOptions() {
   static const std::vector<SweepFileOption> files = {
       fileOption<&SweepOptions::output>("output"),
+      fileOption<&SweepOptions::plot>("plot"),
   };
   return files;
 }

@@ -180,6 +180,12 @@ int runSweepVerify(const std::string& recordFile, const std::string& recordText,
     for (const ComparedFile& file : files) {
       checkStop();
       const std::string onDisk = pathFromRecord(file.recorded.path, recordFile);
+      if (endsWith(file.run, ".pdf")) {
+        // The PDF writer stamps the time of drawing into the file: no two are alike.
+        verdicts.push_back(file.recorded.path +
+                           ": not compared: a PDF holds the time it was drawn");
+        continue;
+      }
       const std::string verdict = comparedByLines(file.run)
                                       ? byLines(file.recorded, onDisk, file.run)
                                       : byBytes(file.recorded, onDisk, file.run);

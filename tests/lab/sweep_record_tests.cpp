@@ -1,6 +1,6 @@
 // A sweep's run record and its verify, through the real binary: a fresh record verifies as
-// identical for CSV and HDF5 and leaves nothing behind; a changed line, byte, bit pattern,
-// hash or a missing file is named; a malformed record and a bad --record name are refused.
+// identical for CSV, HDF5 and pictures and leaves nothing behind; a changed line, byte, bit
+// pattern, hash or a missing file is named; a malformed record and a bad --record name are refused.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -79,25 +79,47 @@ TEST(SweepRecord, EverySweepVerifiesAsIdenticalAndVerifyLeavesNothing) {
     const char* output;
     const char* record;
     const char* recordedName;  // the output as the record names it; "" for its full name
+    const char* picture = "";  // the verdict on the picture of --plot, if any
   } cases[] = {
-      {"CSV, one value, lyapunov",
-       {"--vary", "coupling=0:0.4:3", "--store", "60", "--measure", "lyapunov"},
+      {"CSV, one value, lyapunov, a PNG picture",
+       {"--vary", "coupling=0:0.4:3", "--store", "60", "--measure", "lyapunov", "--plot", "p.png",
+        "--threads", "1"},
        "m.csv",
        "r.json",
-       "m.csv"},
+       "m.csv",
+       "p.png: identical\n"},
       {"CSV, two values, three measures",
-       {"--vary", "drive-amplitude=0:1.5:3", "--vary", "coupling=0:0.4:2", "--right-friction",
-        "0.2", "--ignore", "20", "--store", "400", "--measure", "lyapunov,range", "--measure",
-        "period", "--section", "1", "--period-tolerance", "0.01"},
+       {"--vary",
+        "drive-amplitude=0:1.5:3",
+        "--vary",
+        "coupling=0:0.4:2",
+        "--right-friction",
+        "0.2",
+        "--ignore",
+        "20",
+        "--store",
+        "400",
+        "--measure",
+        "lyapunov,range",
+        "--measure",
+        "period",
+        "--section",
+        "1",
+        "--period-tolerance",
+        "0.01",
+        "--plot",
+        "sub/p.svg"},
        "sub/m.csv",
        "sub/r.json",
-       "m.csv"},
+       "m.csv",
+       "p.svg: identical\n"},
       {"CSV, section points until --sections",
        {"--vary", "drive-amplitude=0.5:1.5:3", "--ignore", "100", "--sections", "5", "--measure",
-        "section,period"},
+        "section,period", "--plot", "p.pdf"},
        "s.csv",
        "r.json",
-       "s.csv"},
+       "s.csv",
+       "p.pdf: not compared: a PDF holds the time it was drawn\n"},
       {"HDF5, two values, section points",
        {"--vary", "drive-amplitude=0.5:1.5:3", "--vary", "coupling=0:0.2:2", "--sections", "4",
         "--measure", "section,lyapunov"},
@@ -134,7 +156,7 @@ TEST(SweepRecord, EverySweepVerifiesAsIdenticalAndVerifyLeavesNothing) {
     const RunResult verified = runPendula(dir.path(), {"verify", c.record});
     EXPECT_EQ(verified.status, 0) << verified.stderrText;
     const std::string name = *c.recordedName ? c.recordedName : (dir / c.output).string();
-    EXPECT_EQ(verified.stdoutText, name + ": identical\n");
+    EXPECT_EQ(verified.stdoutText, name + ": identical\n" + c.picture);
     EXPECT_EQ(verified.stderrText, "");
     EXPECT_TRUE(snapshot(dir.path()) == before);
     EXPECT_TRUE(fs::is_empty(tmp.path()));
@@ -202,6 +224,13 @@ TEST(SweepRecord, VerifyNamesWhatDiffers) {
       {"a shorter HDF5 file", "m.h5",
        [](const fs::path& d) { writeFile(d / "m.h5", readFile(d / "m.h5").substr(0, 700)); },
        "m.h5: the file ends after 700 bytes; the run goes on"},
+      {"a changed picture byte", "m.csv",
+       [](const fs::path& d) {
+         std::string bytes = readFile(d / "p.png");
+         bytes[100] = static_cast<char>(bytes[100] ^ 0x01);
+         writeFile(d / "p.png", bytes);
+       },
+       "m.csv: identical\np.png: byte 101 differs: the run gives 0x"},
       {"a missing output", "m.h5", [](const fs::path& d) { fs::remove(d / "m.h5"); },
        "m.h5: missing\n"},
       {"another SHA-256 in the record", "m.csv",
@@ -233,10 +262,10 @@ TEST(SweepRecord, VerifyNamesWhatDiffers) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     const RunResult swept = runPendula(
-        dir.path(),
-        sweepArguments({"--vary", "drive-amplitude=0:1.5:3", "--vary", "coupling=0:0.4:2",
-                        "--right-friction", "0.2", "--store", "50", "--measure", "lyapunov,range"},
-                       c.output, "r.json"));
+        dir.path(), sweepArguments({"--vary", "drive-amplitude=0:1.5:3", "--vary",
+                                    "coupling=0:0.4:2", "--right-friction", "0.2", "--store", "50",
+                                    "--measure", "lyapunov,range", "--plot", "p.png"},
+                                   c.output, "r.json"));
     ASSERT_EQ(swept.status, 0) << swept.stderrText;
     c.change(dir.path());
     const RunResult verified = runPendula(dir.path(), {"verify", "r.json"});
