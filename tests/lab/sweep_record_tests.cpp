@@ -60,6 +60,15 @@ std::vector<std::string> sweepArguments(std::vector<std::string> options, const 
   return options;
 }
 
+// The program's own lines of `errors`, without the leak checker's report of its
+// suppressions that a sanitized build adds after drawing a picture.
+std::string programLines(const std::string& errors) {
+  const std::size_t report = errors.find(
+      "-----------------------------------------------------\n"
+      "Suppressions used:");
+  return errors.substr(0, report);
+}
+
 json readJson(const fs::path& path) { return json::parse(readFile(path)); }
 void writeJson(const fs::path& path, const json& value) { writeFile(path, value.dump(2)); }
 
@@ -157,7 +166,7 @@ TEST(SweepRecord, EverySweepVerifiesAsIdenticalAndVerifyLeavesNothing) {
     EXPECT_EQ(verified.status, 0) << verified.stderrText;
     const std::string name = *c.recordedName ? c.recordedName : (dir / c.output).string();
     EXPECT_EQ(verified.stdoutText, name + ": identical\n" + c.picture);
-    EXPECT_EQ(verified.stderrText, "");
+    EXPECT_EQ(programLines(verified.stderrText), "");
     EXPECT_TRUE(snapshot(dir.path()) == before);
     EXPECT_TRUE(fs::is_empty(tmp.path()));
   }
@@ -271,7 +280,7 @@ TEST(SweepRecord, VerifyNamesWhatDiffers) {
     const RunResult verified = runPendula(dir.path(), {"verify", "r.json"});
     EXPECT_EQ(verified.status, 1) << verified.stderrText;
     EXPECT_EQ(verified.stdoutText.rfind(c.verdict, 0), 0u) << verified.stdoutText;
-    EXPECT_EQ(verified.stderrText, "");
+    EXPECT_EQ(programLines(verified.stderrText), "");
   }
 }
 
