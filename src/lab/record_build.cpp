@@ -63,4 +63,15 @@ json arithmeticEntry() {
           {"cpu_features", cpuFeatures()}};
 }
 
+nlohmann::json outputsEntry(const std::vector<RecordedOutput>& outputs) {
+  nlohmann::json files = nlohmann::json::array();
+  for (const RecordedOutput& output : outputs) {
+    files.push_back(nlohmann::json{{"role", output.role},
+                                   {"path", output.path},
+                                   {"bytes", output.bytes},
+                                   {"sha256", output.sha256}});
+  }
+  return files;
+}
+
 }  // namespace pendula::lab

@@ -1,13 +1,19 @@
-// The parts every run record shares: the program and its build, and the arithmetic the
-// numbers were computed with.
+// The parts every run record shares: the program and its build, the arithmetic the
+// numbers were computed with, and the list of output files.
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <vector>
+
+#include "lab/run_record.h"
 
 namespace pendula::lab {
 
 // {"name", "version", "build": {"compiler", "type", "date"}}.
 nlohmann::json programEntry();
+
+// The output files: [{"role", "path", "bytes", "sha256"}, ...].
+nlohmann::json outputsEntry(const std::vector<RecordedOutput>& outputs);
 
 // The mantissa widths, the compiler, contraction off and the CPU features of the build.
 nlohmann::json arithmeticEntry();

@@ -110,13 +110,7 @@ std::string recordText(const CollectSettings& settings, const std::vector<std::s
   inputs["section"] = settings.sectionPhase ? floatEntry(*settings.sectionPhase) : json(nullptr);
   inputs["reference-step"] = settings.referenceStep;
 
-  json files = json::array();
-  for (const RecordedOutput& output : outputs) {
-    files.push_back(json{{"role", output.role},
-                         {"path", output.path},
-                         {"bytes", output.bytes},
-                         {"sha256", output.sha256}});
-  }
+  const json files = outputsEntry(outputs);
   const json record = {
       {"record", "pendula collect"},
       {"format", kRecordFormat},

@@ -280,13 +280,7 @@ std::string sweepRecordText(const SweepOptions& options, const SweepSettings& se
                             const std::vector<RecordedOutput>& outputs) {
   json given = json::object();
   for (const OptionField& field : kOptionFields) given[field.key] = field.save(options);
-  json files = json::array();
-  for (const RecordedOutput& output : outputs) {
-    files.push_back(json{{"role", output.role},
-                         {"path", output.path},
-                         {"bytes", output.bytes},
-                         {"sha256", output.sha256}});
-  }
+  const json files = outputsEntry(outputs);
   const json record = {
       {"record", "pendula sweep"},
       {"kind", "sweep"},
