@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <utility>
+
 namespace pendula::lab {
 
 namespace {
@@ -38,8 +40,14 @@ std::string progressText(const char* what, std::int64_t done, std::int64_t total
 
 ProgressLine::ProgressLine(const char* what, std::int64_t total, bool enabled, std::FILE* out,
                            Now now)
-    : what_(what),
-      total_(total),
+    : ProgressLine(
+          [what, total](std::int64_t done, double elapsed) {
+            return progressText(what, done, total, elapsed);
+          },
+          enabled, out, now) {}
+
+ProgressLine::ProgressLine(Text text, bool enabled, std::FILE* out, Now now)
+    : text_(std::move(text)),
       enabled_(enabled),
       out_(out),
       now_(now),
@@ -54,7 +62,7 @@ void ProgressLine::stepsDone(std::int64_t done) {
   if (now - start_ < kQuietStart || now - lastDrawn_ < kRedrawEvery) return;
   lastDrawn_ = now;
   const double elapsed = std::chrono::duration<double>(now - start_).count();
-  std::fprintf(out_, "\r%s\x1b[K", progressText(what_, done, total_, elapsed).c_str());
+  std::fprintf(out_, "\r%s\x1b[K", text_(done, elapsed).c_str());
   std::fflush(out_);
   shown_ = true;
 }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "lab/collect_run.h"
@@ -21,19 +22,22 @@ class ProgressLine : public StepCounter {
  public:
   using Clock = std::chrono::steady_clock;
   using Now = Clock::time_point (*)();
+  // The line's text for a count done after so many seconds.
+  using Text = std::function<std::string(std::int64_t done, double elapsedSeconds)>;
 
   // Shows nothing unless `enabled` (stderr is a terminal and no --quiet). The line goes
   // to `out` with the times of `now`.
   ProgressLine(const char* what, std::int64_t total, bool enabled, std::FILE* out = stderr,
                Now now = Clock::now);
+  // The same with a text of the caller's: the count may be another than steps.
+  ProgressLine(Text text, bool enabled, std::FILE* out = stderr, Now now = Clock::now);
   ~ProgressLine() override;
   void stepsDone(std::int64_t done) override;
   // Clears the line if one was shown.
   void clear();
 
  private:
-  const char* what_;
-  std::int64_t total_;
+  Text text_;
   bool enabled_;
   std::FILE* out_;
   Now now_;

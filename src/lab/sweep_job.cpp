@@ -222,10 +222,14 @@ int runSweepJob(const SweepOptions& options, std::ostream& errors) {
   hooks.firstPoint =
       processes->broadcast(checkpoint ? static_cast<int>(checkpoint->resumedPoints()) : 0);
   const std::int64_t points = settings.grid.points();
-  SweepProgress progress(points,
-                         settings.measures.sections > 0 ? 0 : settings.ignore + settings.store,
-                         hooks.firstPoint, first && !options.quiet && stderrIsTerminal());
-  hooks.progress = [&](std::int64_t done) { progress.pointsDone(done); };
+  const std::int64_t stepsPerPoint =
+      settings.measures.sections > 0 ? 0 : settings.ignore + settings.store;
+  ProgressLine progress(
+      [&](std::int64_t done, double elapsed) {
+        return sweepProgressText(done, points, hooks.firstPoint, stepsPerPoint, elapsed);
+      },
+      first && !options.quiet && stderrIsTerminal());
+  hooks.progress = [&](std::int64_t done) { progress.stepsDone(done); };
 
   SweepSummary earlier;  // the points a checkpoint gave back
   const ResultSink deliver = [&](std::int64_t at, std::span<const PointResult> results) {
