@@ -17,11 +17,16 @@ PointMeasurer::PointMeasurer(const SweepMeasures& measures, const PendulumParams
 void PointMeasurer::after(std::int64_t n, const SimState& state) {
   range_.add(state);
   if (!measures_.needsSection()) return;
-  section_.advance(n, state, [&](const SectionCrossing& c) {
-    if (measures_.sections > 0 && found_ >= measures_.sections) return;
-    ++found_;
-    crossings_.push_back(c);
-  });
+  try {
+    section_.advance(n, state, [&](const SectionCrossing& c) {
+      if (measures_.sections > 0 && found_ >= measures_.sections) return;
+      ++found_;
+      crossings_.push_back(c);
+    });
+  } catch (const SectionOverflow&) {
+    overflowed_ = finished_ = true;
+    return;
+  }
   // Without the section measure only the period's points are kept.
   if (!measures_.section && crossings_.size() >= 2 * kPeriodPoints) {
     crossings_.erase(crossings_.begin(), crossings_.end() - kPeriodPoints);
@@ -33,6 +38,7 @@ void PointMeasurer::after(std::int64_t n, const SimState& state) {
 }
 
 PointResult PointMeasurer::result() const {
+  if (overflowed_) return overflowedPoint();
   PointResult result;
   result.lyapunov = lyapunov_.exponent(params_);
   result.right = range_.right();

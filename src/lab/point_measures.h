@@ -50,14 +50,15 @@ class PointMeasurer {
   void before(const SimState& state) {
     if (measures_.lyapunov) lyapunov_.advance(params_, state);
   }
-  // Throws SectionOverflow where a section point leaves the float range: the run counts
-  // as overflowed.
+  // A section point that leaves the float range ends the run as an overflow.
   void after(std::int64_t n, const SimState& state);
 
-  // With a count of section points: whether the run has them all, or can find no more
-  // because its time no longer advances (a float time stops growing in the end).
+  // Whether the run needs no more steps: with a count of section points, it has them
+  // all or can find no more because its time no longer advances (a float time stops
+  // growing in the end); or a section point overflowed.
   bool finished() const { return finished_; }
 
+  // The measures, or an overflowed point's result.
   PointResult result() const;
 
  private:
@@ -69,6 +70,7 @@ class PointMeasurer {
   float lastTime_;
   std::int64_t found_ = 0;
   bool finished_ = false;
+  bool overflowed_ = false;
   std::vector<SectionCrossing> crossings_;
 };
 

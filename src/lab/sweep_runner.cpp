@@ -59,17 +59,13 @@ std::int64_t blockPointsPerThread(const SweepSettings& settings) {
   return std::clamp(kStepsPerThreadRound / steps, kBatchPoints, kBlockPoints);
 }
 
-constexpr char kFinished = 1;
-constexpr char kSectionOverflowed = 2;
-
 // Hands every measured step of a batch's trajectories to their measures: the state
-// after step n is the state before step n + 1. A trajectory whose measures are complete
-// or whose section overflowed ends there.
+// after step n is the state before step n + 1. A trajectory whose measures need no more
+// steps ends there.
 class MeasuringObserver : public StepObserver {
  public:
-  MeasuringObserver(std::vector<PointMeasurer>& measurers, const std::vector<std::size_t>& owner,
-                    std::vector<char>& ended)
-      : measurers_(measurers), owner_(owner), ended_(ended) {}
+  MeasuringObserver(std::vector<PointMeasurer>& measurers, const std::vector<std::size_t>& owner)
+      : measurers_(measurers), owner_(owner) {}
 
   // The stretch about to run starts after measured step `n` of every live trajectory;
   // the run measures `last` steps in all.
@@ -80,16 +76,8 @@ class MeasuringObserver : public StepObserver {
 
   bool stepped(std::size_t k, const SimState& state) override {
     PointMeasurer& measurer = measurers_[owner_[k]];
-    try {
-      measurer.after(++done_[k], state);
-    } catch (const SectionOverflow&) {
-      ended_[k] = kSectionOverflowed;
-      return false;
-    }
-    if (measurer.finished()) {
-      ended_[k] = kFinished;
-      return false;
-    }
+    measurer.after(++done_[k], state);
+    if (measurer.finished()) return false;
     if (done_[k] < last_) measurer.before(state);
     return true;
   }
@@ -97,7 +85,6 @@ class MeasuringObserver : public StepObserver {
  private:
   std::vector<PointMeasurer>& measurers_;
   const std::vector<std::size_t>& owner_;
-  std::vector<char>& ended_;
   std::vector<std::int64_t> done_;
   std::int64_t last_ = 0;
 };
@@ -132,8 +119,6 @@ PointResult measurePoint(const SweepInputs& inputs, std::int64_t ignore, std::in
     return measurer.result();
   } catch (const RunError& error) {
     if (error.code != kOverflow) throw;
-    return overflowedPoint();
-  } catch (const SectionOverflow&) {
     return overflowedPoint();
   }
 }
@@ -181,8 +166,7 @@ std::vector<PointResult> measureBatch(std::span<const SweepInputs> inputs, std::
   // The measured steps, in stretches between two looks at the stop flag; the measures
   // watch every step from inside the batch step.
   for (std::size_t k = 0; k < live.size(); ++k) measurers[owner[k]].before(live[k].state);
-  std::vector<char> ended(live.size(), 0);  // by its measures: finished, or overflowed
-  MeasuringObserver observer(measurers, owner, ended);
+  MeasuringObserver observer(measurers, owner);
   const std::int64_t steps = measuredSteps(store, measures);
   for (std::int64_t n = 0; n < steps && !live.empty();) {
     checkStop();
@@ -191,12 +175,7 @@ std::vector<PointResult> measureBatch(std::span<const SweepInputs> inputs, std::
     guardedStepBatch(live, stretch, observer);
     n += stretch;
     for (std::size_t k = live.size(); k-- > 0;) {
-      if (live[k].error != 0 || ended[k] != 0) {
-        if (ended[k] == kSectionOverflowed) live[k].error = kOverflow;
-        ended[k] = ended.back();
-        ended.pop_back();
-        retire(k);
-      }
+      if (live[k].error != 0 || measurers[owner[k]].finished()) retire(k);
     }
   }
   for (std::size_t k = live.size(); k-- > 0;) retire(k);
