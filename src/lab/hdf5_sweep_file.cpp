@@ -77,7 +77,7 @@ class Hdf5SweepFile : public SweepWriter {
       counts[i] = static_cast<std::int64_t>(results[i].sections.size());
       sectionRows_ += counts[i];
       for (const SectionCrossing& c : results[i].sections) pending_.push_back(c);
-      if (pending_.size() >= kSectionChunk) flushSections(kSectionChunk);
+      while (pending_.size() >= kSectionChunk) flushSections(kSectionChunk);
     }
     writeGridValues(overflowed_, first, count, H5T_NATIVE_UINT8, overflowed.data());
     if (settings_.measures.section) {
@@ -326,6 +326,11 @@ class Hdf5SweepFile : public SweepWriter {
     const hsize_t start = written_, n = rows, size = written_ + rows;
     Handle memory(H5Screate_simple(1, &n, nullptr), H5Sclose);
     check(memory.ok());
+    // The columns after the step, in the order of kSectionColumns.
+    constexpr float SectionCrossing::*kValues[] = {
+        &SectionCrossing::time, &SectionCrossing::rightAngle, &SectionCrossing::rightVelocity,
+        &SectionCrossing::leftAngle, &SectionCrossing::leftVelocity};
+    static_assert(std::size(kValues) + 1 == std::size(kSectionColumns));
     std::vector<std::int64_t> steps(rows);
     std::vector<float> values(rows);
     for (std::size_t k = 0; k < std::size(kSectionColumns); ++k) {
@@ -333,19 +338,17 @@ class Hdf5SweepFile : public SweepWriter {
       Handle space(H5Dget_space(sectionData_[k]), H5Sclose);
       check(space.ok() &&
             H5Sselect_hyperslab(space.get(), H5S_SELECT_SET, &start, nullptr, &n, nullptr) >= 0);
-      const void* data = values.data();
-      hid_t type = H5T_NATIVE_FLOAT;
-      for (std::size_t i = 0; i < rows; ++i) {
-        const SectionCrossing& c = pending_[i];
-        const float row[] = {0, c.time, c.rightAngle, c.rightVelocity, c.leftAngle, c.leftVelocity};
-        if (k == 0) {
-          steps[i] = c.step;
-        } else {
-          values[i] = row[k];
-        }
+      herr_t written;
+      if (k == 0) {
+        for (std::size_t i = 0; i < rows; ++i) steps[i] = pending_[i].step;
+        written = H5Dwrite(sectionData_[k], H5T_NATIVE_INT64, memory.get(), space.get(),
+                           H5P_DEFAULT, steps.data());
+      } else {
+        for (std::size_t i = 0; i < rows; ++i) values[i] = pending_[i].*kValues[k - 1];
+        written = H5Dwrite(sectionData_[k], H5T_NATIVE_FLOAT, memory.get(), space.get(),
+                           H5P_DEFAULT, values.data());
       }
-      if (k == 0) data = steps.data(), type = H5T_NATIVE_INT64;
-      check(H5Dwrite(sectionData_[k], type, memory.get(), space.get(), H5P_DEFAULT, data) >= 0);
+      check(written >= 0);
     }
     pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(rows));
     written_ += rows;

@@ -55,7 +55,9 @@ class CsvSweepFile : public SweepWriter {
       }
       // One row per section point, the point's own values repeated on each; a point
       // without section points keeps one row with the section columns empty.
-      if (result.sections.empty()) text += point + ",,,,,,\n";
+      if (result.sections.empty()) {
+        text += point + std::string(std::size(kSectionColumns), ',') + '\n';
+      }
       for (const SectionCrossing& c : result.sections) {
         text += point + ',';
         appendCsvRow(text, c.step, c.time, c.rightAngle, c.rightVelocity, c.leftAngle,
