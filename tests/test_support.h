@@ -27,6 +27,8 @@ std::string readFile(const std::filesystem::path& path);
 // The names in `directory`, sorted, so a test sees any temporary file left behind.
 std::vector<std::string> namesIn(const std::filesystem::path& directory);
 void writeFile(const std::filesystem::path& path, const std::string& contents);
+// The float a text of the program's output reads as (std::from_chars; 0 for none).
+float floatOf(const std::string& text);
 
 struct RunResult {
   int status = -1;  // exit status, or -1 when the process did not exit normally

@@ -3,7 +3,6 @@
 // non-periodic case), and the range of the angles of its samples.
 #include <gtest/gtest.h>
 
-#include <charconv>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -17,16 +16,11 @@
 namespace pendula::lab {
 namespace {
 
+using pendula::testing::floatOf;
 using pendula::testing::readFile;
 using pendula::testing::runPendula;
 using pendula::testing::RunResult;
 using pendula::testing::TempDir;
-
-float number(const std::string& text) {
-  float value = 0;
-  std::from_chars(text.data(), text.data() + text.size(), value);
-  return value;
-}
 
 // The section points of a collect CSV, angles wrapped as the sweep wraps them.
 std::vector<SectionPoint> sectionPointsOf(const std::string& csv) {
@@ -40,8 +34,8 @@ std::vector<SectionPoint> sectionPointsOf(const std::string& csv) {
     for (std::string cell; std::getline(row, cell, ',');) cells.push_back(cell);
     EXPECT_EQ(cells.size(), 6u) << line;
     if (cells.size() != 6) break;
-    points.push_back({wrapAngle(number(cells[2])), number(cells[3]), wrapAngle(number(cells[4])),
-                      number(cells[5])});
+    points.push_back({wrapAngle(floatOf(cells[2])), floatOf(cells[3]), wrapAngle(floatOf(cells[4])),
+                      floatOf(cells[5])});
   }
   return points;
 }
@@ -70,12 +64,12 @@ TEST(SweepPeriod, EqualsThePeriodOfCollectsSectionForTheSameValues) {
     ASSERT_GE(points.size(), 64u);
 
     SweepInputs inputs;
-    inputs[SweepValue::DriveAmplitude] = number(c.amplitude);
-    inputs[SweepValue::RightFriction] = number(c.friction);
-    inputs[SweepValue::LeftFriction] = number(c.friction);
+    inputs[SweepValue::DriveAmplitude] = floatOf(c.amplitude);
+    inputs[SweepValue::RightFriction] = floatOf(c.friction);
+    inputs[SweepValue::LeftFriction] = floatOf(c.friction);
     SweepMeasures measures;
     measures.period = true;
-    measures.sectionPhase = number(c.phase);
+    measures.sectionPhase = floatOf(c.phase);
     const PointResult point = measurePoint(inputs, 100000, 40000, measures);
     ASSERT_FALSE(point.overflowed);
     EXPECT_EQ(point.period, sectionPeriod(points, measures.periodTolerance));
@@ -114,8 +108,8 @@ TEST(SweepRange, IsTheRangeOfCollectsSamples) {
       for (std::string cell; std::getline(cellText, cell, ',');) cells.push_back(cell);
       ASSERT_EQ(cells.size(), 6u);
       for (int k = 0; k < 2; ++k) {
-        low[k] = std::fmin(low[k], number(cells[2 + 2 * k]));
-        high[k] = std::fmax(high[k], number(cells[2 + 2 * k]));
+        low[k] = std::fmin(low[k], floatOf(cells[2 + 2 * k]));
+        high[k] = std::fmax(high[k], floatOf(cells[2 + 2 * k]));
       }
     }
     const auto kind = [](float a, float b) { return motionName(AngleRange{a, b}.kind()); };

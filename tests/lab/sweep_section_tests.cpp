@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <hdf5.h>
 
-#include <charconv>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 namespace pendula::lab {
 namespace {
 
+using pendula::testing::floatOf;
 using pendula::testing::readFile;
 using pendula::testing::runPendula;
 using pendula::testing::RunResult;
@@ -29,12 +29,6 @@ std::vector<std::string> split(const std::string& text, char separator) {
   return parts;
 }
 
-float number(const std::string& text) {
-  float value = 0;
-  std::from_chars(text.data(), text.data() + text.size(), value);
-  return value;
-}
-
 // A collect CSV's section rows as the sweep prints them: the angles wrapped.
 std::vector<std::string> wrappedRows(const std::string& csv) {
   std::vector<std::string> rows;
@@ -44,8 +38,8 @@ std::vector<std::string> wrappedRows(const std::string& csv) {
     EXPECT_EQ(cells.size(), 6u) << lines[i];
     if (cells.size() != 6) break;
     std::string row;
-    appendCsvRow(row, std::stoll(cells[0]), number(cells[1]), wrapAngle(number(cells[2])),
-                 number(cells[3]), wrapAngle(number(cells[4])), number(cells[5]));
+    appendCsvRow(row, std::stoll(cells[0]), floatOf(cells[1]), wrapAngle(floatOf(cells[2])),
+                 floatOf(cells[3]), wrapAngle(floatOf(cells[4])), floatOf(cells[5]));
     row.pop_back();  // the line feed
     rows.push_back(row);
   }
@@ -189,7 +183,7 @@ TEST(SweepSection, Hdf5HoldsTheRowsOfTheCsv) {
     ASSERT_EQ(cells.size(), 7u);
     EXPECT_EQ(columns[0][row], std::stod(cells[1])) << row;
     for (std::size_t k = 1; k < 6; ++k) {
-      EXPECT_EQ(static_cast<float>(columns[k][row]), number(cells[k + 1])) << names[k] << row;
+      EXPECT_EQ(static_cast<float>(columns[k][row]), floatOf(cells[k + 1])) << names[k] << row;
     }
   }
 }
