@@ -72,6 +72,14 @@ std::string floatBits(float value) {
   return text;
 }
 
+std::string doubleBits(double value) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%016llx", static_cast<unsigned long long>(bits));
+  return text;
+}
+
 float floatFromBits(const std::string& text) {
   if (text.size() != 10 || text.compare(0, 2, "0x") != 0 ||
       text.find_first_not_of("0123456789abcdefABCDEF", 2) != std::string::npos) {

@@ -40,6 +40,8 @@ std::string pathFromRecord(const std::string& recorded, const std::string& recor
 
 // The bits of a float in hexadecimal, "0x3c23d70a", and back.
 std::string floatBits(float value);
+// The bits of a double in hexadecimal, "0x3f847ae147ae147b".
+std::string doubleBits(double value);
 float floatFromBits(const std::string& text);
 
 }  // namespace pendula::lab

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +12,7 @@
 #include <sstream>
 
 #include "lab/point_result_bytes.h"
+#include "lab/run_record.h"
 #include "lab/sha256.h"
 #include "lab/sweep_output.h"
 #include "services/atomic_output.h"
@@ -32,19 +32,6 @@ struct RecordHead {
   char sha256[64];
 };
 static_assert(sizeof(RecordHead) == 88);
-
-std::string hexBits(double value) {
-  char text[24];
-  std::snprintf(text, sizeof text, "%016llx",
-                static_cast<unsigned long long>(std::bit_cast<std::uint64_t>(value)));
-  return text;
-}
-
-std::string hexBits(float value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%08x", std::bit_cast<std::uint32_t>(value));
-  return text;
-}
 
 std::string problem(const std::string& path, int error) {
   return "cannot write the checkpoint " + quotedText(path) + ": " + std::strerror(error);
@@ -75,19 +62,19 @@ std::string SweepCheckpoint::identity(const SweepSettings& settings) {
   std::ostringstream text;
   text << kFirstLine;
   for (const GridAxis& axis : settings.grid.axes) {
-    text << "vary " << infoOf(axis.value).column << ' ' << hexBits(axis.from) << ' '
-         << hexBits(axis.to) << ' ' << axis.count << '\n';
+    text << "vary " << infoOf(axis.value).column << ' ' << doubleBits(axis.from) << ' '
+         << doubleBits(axis.to) << ' ' << axis.count << '\n';
   }
   for (int v = 0; v < kSweepValueCount; ++v) {
     const auto value = static_cast<SweepValue>(v);
-    text << "value " << infoOf(value).column << ' ' << hexBits(settings.base[value]) << '\n';
+    text << "value " << infoOf(value).column << ' ' << floatBits(settings.base[value]) << '\n';
   }
   const SweepMeasures& m = settings.measures;
   text << "ignore " << settings.ignore << "\nstore " << settings.store << "\nsections "
        << m.sections << "\nmeasures" << (m.section ? " section" : "")
        << (m.lyapunov ? " lyapunov" : "") << (m.period ? " period" : "")
-       << (m.range ? " range" : "") << "\nsection " << hexBits(m.sectionPhase)
-       << "\nperiod-tolerance " << hexBits(m.periodTolerance) << '\n'
+       << (m.range ? " range" : "") << "\nsection " << floatBits(m.sectionPhase)
+       << "\nperiod-tolerance " << doubleBits(m.periodTolerance) << '\n'
        << kLastLine;
   return text.str();
 }

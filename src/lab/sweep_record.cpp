@@ -154,14 +154,6 @@ std::string trimmed(std::string text) {
   return text;
 }
 
-std::string doubleBits(double value) {
-  std::uint64_t bits = 0;
-  std::memcpy(&bits, &value, sizeof bits);
-  char text[24];
-  std::snprintf(text, sizeof text, "0x%016llx", static_cast<unsigned long long>(bits));
-  return text;
-}
-
 json floatEntry(float value) {
   return {{"printed", trimmed(printedForm(value))}, {"bits", floatBits(value)}};
 }
