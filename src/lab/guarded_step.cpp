@@ -44,15 +44,17 @@ void guardedRk4Step(const PendulumParams& params, SimState& state, StepKernel ke
     add(stats, part);
     return;
   }
-  const lanes::LaneParams<1> p = lanes::oneLane(params);
-  lanes::LaneState<1> y;
+  lanes::Groups<1, ScalarSine, 1, lanes::LaneControl<1>> one;
+  one.p[0] = lanes::oneLane(params);
+  lanes::LaneState<1>& y = one.y[0];
   y.rightAngle[0] = state.rightAngle;
   y.rightVelocity[0] = state.rightVelocity;
   y.leftAngle[0] = state.leftAngle;
   y.leftVelocity[0] = state.leftVelocity;
   y.time[0] = state.time;
-  lanes::LaneControl<1> control;
+  lanes::LaneControl<1>& control = one.control[0];
   control.rethrow = true;
+  control.stats.formulas = lanes::kFormulasPerStep;
   // The values written before a raised error stay written, as in rk4Step.
   auto writeBack = [&] {
     state.rightAngle = y.rightAngle[0];
@@ -62,7 +64,7 @@ void guardedRk4Step(const PendulumParams& params, SimState& state, StepKernel ke
     add(stats, control.stats);
   };
   try {
-    lanes::step<1, ScalarSine>(p, y, control, false);
+    lanes::step<1, ScalarSine, 1>(one, false);
   } catch (const RunError&) {
     writeBack();
     throw;

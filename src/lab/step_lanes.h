@@ -52,10 +52,17 @@
 //                             + kTiny
 //                         (c2 carries the rounding of c1 and its own: 2 |c2|)
 //   left velocity slope   B = kSine|sL| + kRound(|b| + 2|c2| + |r|) + kTiny
-//   advanced value        r = step*k (exact) + y,  with the exact rounding error err of
-//   time                  r = t + step             the double sum (two-sum):
-//                         B = |err| + v(|r| + |err|), and 0 where err = 0: a sum exact
-//                         in double is exact in extended precision as well
+//   time                  r = t + step, with the exact rounding error err of the double
+//                         sum (two-sum): B = |err| + v(|r| + |err|), and 0 where
+//                         err = 0: a sum exact in double is exact in extended precision
+//                         as well
+//   advanced value        r = step*k (exact) + y, one rounding of the exact sum X in
+//                         each path: |r - X| <= u|r| and |e - X| <= v|X|, so
+//                         |e - r| < 1.001 * 2^-53 |r|. The ends are taken at
+//                         r -+ 2^-51 |r| directly (an exact power-of-two scaling, and
+//                         0 for r = 0, which only an exact cancellation gives, alike in
+//                         both paths); rounding an end moves it by at most 2^-53 |r|,
+//                         so the ends still hold e
 //   combination           s1 = k1 + k4, s3 = (k2 + k3) * 2, s4 = s1 + s3, p = s4 * h6,
 //                         r = p + y:
 //                         B = kRound(|h6|(|s1| + |s3| + |s4|) + |p| + |r|)
@@ -65,6 +72,12 @@
 // of rounded operations fall back instead. The bound is evaluated in double itself: it
 // is multiplied by 1 + 2^-20 and widened by 2^-52 |d|, which covers the roundings of
 // computing B and of the two ends d - B and d + B.
+//
+// One trajectory settles each formula as it goes (LaneControl): where the ends differ,
+// the reference formula runs at once. A batch gathers the checks of a whole step
+// (StepCheck) and gives a lane that failed any of them the step again on its own, from
+// the state before it; the values computed after its first unproven formula are thrown
+// away with the rest of that step.
 //
 // This header is compiled into each file that instantiates it, once per instruction
 // set; its functions are internal to that file so that no code compiled for AVX2 or
@@ -127,20 +140,15 @@ inline LaneParams<1> oneLane(const PendulumParams& params) {
   return p;
 }
 
-// What the lanes are doing: `alive` has a bit per running lane; a fallback that raises
-// ends its lane (batch) or goes on to the caller (one trajectory).
-template <int N>
-struct LaneControl {
-  std::uint32_t alive = (1u << N) - 1;
-  int error[N] = {};
-  RunError firstError{0, 0};  // the first error a lane raised
-  bool rethrow = false;
-  GuardStats stats;
-};
-
 template <int N>
 [[gnu::always_inline]] inline typename Types<N>::D widen(typename Types<N>::F f) {
-  return __builtin_convertvector(f, typename Types<N>::D);
+  // GCC 12 splits the generic conversion of four floats in two halves and a merge
+  // through memory; the one instruction that does it is asked for by name.
+  if constexpr (N == 4) {
+    return __builtin_ia32_cvtps2pd256(f);
+  } else {
+    return __builtin_convertvector(f, typename Types<N>::D);
+  }
 }
 
 template <int N>
@@ -180,31 +188,43 @@ template <int N>
   }
 }
 
-// The float that d and the reference value both round to, where the bound proves one:
-// the floats in `out`, and a bit for each lane whose float is proven.
+// The floats that the two ends of [d - reach, d + reach] round to. Where they are one
+// finite float, the reference value, which lies between them, rounds to it as well.
 template <int N>
-[[gnu::always_inline]] inline std::uint32_t proven(typename Types<N>::D d,
-                                                   typename Types<N>::D bound,
-                                                   typename Types<N>::F& out) {
+struct Ends {
+  typename Types<N>::F low, high;
+};
+
+template <int N>
+[[gnu::always_inline]] inline Ends<N> ends(typename Types<N>::D d, typename Types<N>::D reach) {
+  using F = typename Types<N>::F;
+  return {__builtin_convertvector(d - reach, F), __builtin_convertvector(d + reach, F)};
+}
+
+// How far the ends lie from d for a bound: a zero bound says d is the exact value
+// itself; any other gets the slack.
+template <int N>
+[[gnu::always_inline]] inline typename Types<N>::D reachOf(typename Types<N>::D d,
+                                                           typename Types<N>::D bound) {
   using T = Types<N>;
-  // A zero bound says d is the exact value itself; any other gets the slack.
-  typename T::D reach = bound * kSlack + magnitude<N>(d) * kWiden;
-  reach = (typename T::D)((typename T::M)reach & (bound != 0));
-  const typename T::D low = d - reach;
-  const typename T::D high = d + reach;
-  // Ends beyond the float range convert to infinities (and NaN to NaN); those lanes are
-  // not proven whatever their floats.
-  const typename T::M inRange = (low >= -FLT_MAX) & (high <= FLT_MAX);
-  const typename T::F lowFloat = __builtin_convertvector(low, typename T::F);
-  const typename T::F highFloat = __builtin_convertvector(high, typename T::F);
-  out = lowFloat;
-  return laneBits<N>(inRange) & laneBits<N>((typename T::I)lowFloat == (typename T::I)highFloat);
+  const typename T::D reach = bound * kSlack + magnitude<N>(d) * kWiden;
+  return (typename T::D)((typename T::M)reach & (bound != 0));
+}
+
+// A bit for each lane whose ends are the same finite float, compared bit for bit so
+// that -0 and +0 differ. An end beyond the float range converts to an infinity and a
+// NaN to a NaN; neither is finite.
+template <int N>
+[[gnu::always_inline]] inline std::uint32_t provenLanes(const Ends<N>& e) {
+  using I = typename Types<N>::I;
+  const I low = (I)e.low;
+  return laneBits<N>(low == (I)e.high) & laneBits<N>((low & 0x7fffffff) < 0x7f800000);
 }
 
 // The slow path of `settle`: lane by lane, the reference formula.
-template <int N, class Reference>
-[[gnu::noinline]] void fallBack(std::uint32_t lanes, typename Types<N>::F& out,
-                                LaneControl<N>& control, Reference& reference) {
+template <int N, class Control, class Reference>
+[[gnu::noinline]] void fallBack(std::uint32_t lanes, typename Types<N>::F& out, Control& control,
+                                Reference& reference) {
   for (int lane = 0; lane < N; ++lane) {
     if (!(lanes >> lane & 1u)) continue;
     ++control.stats.fallbacks;
@@ -222,15 +242,53 @@ template <int N, class Reference>
   }
 }
 
-// Replaces the unproven lanes of `out` by the reference formula `reference(lane)`.
-template <int N, class Reference>
-[[gnu::always_inline]] inline void settle(std::uint32_t provenLanes, typename Types<N>::F& out,
-                                          LaneControl<N>& control, Reference&& reference) {
-  const std::uint32_t unproven = ~provenLanes & control.alive;
-  if (unproven == 0) [[likely]]
-    return;
-  fallBack<N>(unproven, out, control, reference);
-}
+// What the lanes are doing, for a step that settles every formula as it goes: `alive`
+// has a bit per running lane; a fallback that raises ends its lane or, with `rethrow`,
+// goes on to the caller.
+template <int N>
+struct LaneControl {
+  std::uint32_t alive = (1u << N) - 1;
+  int error[N] = {};
+  RunError firstError{0, 0};  // the first error a lane raised
+  bool rethrow = false;
+  GuardStats stats;
+
+  // The proven floats of a formula in `out`, the others by `reference(lane)`.
+  template <class Reference>
+  [[gnu::always_inline]] inline void settle(const Ends<N>& e, typename Types<N>::F& out,
+                                            Reference&& reference) {
+    out = e.low;
+    const std::uint32_t unproven = ~provenLanes<N>(e) & alive;
+    if (unproven == 0) [[likely]]
+      return;
+    fallBack<N>(unproven, out, *this, reference);
+  }
+};
+
+// The checks of a whole step of a batch, gathered without a branch: each formula
+// keeps its low end, and a lane any of whose formulas was not proven takes the step
+// again on its own (its values from the first unproven formula on mean nothing).
+template <int N>
+struct StepCheck {
+  using I = typename Types<N>::I;
+  I same = I{} - 1;  // all bits set while every formula's ends agree
+  I largest{};       // the largest magnitude bits of any kept float
+
+  template <class Reference>
+  [[gnu::always_inline]] inline void settle(const Ends<N>& e, typename Types<N>::F& out,
+                                            Reference&&) {
+    out = e.low;
+    const I low = (I)e.low;
+    same &= (I)(low == (I)e.high);
+    const I magnitudeBits = low & 0x7fffffff;
+    largest = largest > magnitudeBits ? largest : magnitudeBits;
+  }
+
+  // The lanes with a formula whose ends differ or are not finite.
+  std::uint32_t unproven() const {
+    return (~laneBits<N>(same) | laneBits<N>(largest >= 0x7f800000)) & ((1u << N) - 1);
+  }
+};
 
 template <int N>
 EvaluationPoint pointOf(const LaneState<N>& at, int lane) {
@@ -257,12 +315,14 @@ template <int N>
   return (D)((M)(D{} + kTiny) & ((first != 0) | (second != 0)));
 }
 
-template <int N>
-[[gnu::always_inline]] inline void slopesFromSines(
-    const LaneParams<N>& p, const LaneState<N>& at, typename Types<N>::D rightSine,
-    typename Types<N>::D leftSine, typename Types<N>::D driveArgument,
-    typename Types<N>::D driveSine, LaneControl<N>& control, typename Types<N>::F& right,
-    typename Types<N>::F& left) {
+template <int N, class Control>
+[[gnu::always_inline]] inline void slopesFromSines(const LaneParams<N>& p, const LaneState<N>& at,
+                                                   typename Types<N>::D rightSine,
+                                                   typename Types<N>::D leftSine,
+                                                   typename Types<N>::D driveArgument,
+                                                   typename Types<N>::D driveSine, Control& control,
+                                                   typename Types<N>::F& right,
+                                                   typename Types<N>::F& left) {
   using D = typename Types<N>::D;
   const D aR = widen<N>(at.rightAngle), vR = widen<N>(at.rightVelocity);
   const D aL = widen<N>(at.leftAngle), vL = widen<N>(at.leftVelocity);
@@ -277,8 +337,9 @@ template <int N>
                     kRound * (magnitude<N>(b) + 2 * magnitude<N>(c2) + magnitude<N>(e1) +
                               magnitude<N>(h) + magnitude<N>(r)) +
                     tinyUnless<N>(aR, driveArgument);
-    settle<N>(proven<N>(r, bound, right), right, control,
-              [&](int lane) { return rightVelocitySlope(*p.params[lane], pointOf(at, lane)); });
+    control.settle(ends<N>(r, reachOf<N>(r, bound)), right, [&](int lane) {
+      return rightVelocitySlope(*p.params[lane], pointOf(at, lane));
+    });
   }
   {
     const D b = (-widen<N>(p.leftFriction)) * vL - leftSine;
@@ -287,18 +348,39 @@ template <int N>
     const D bound = kSine * magnitude<N>(leftSine) +
                     kRound * (magnitude<N>(b) + 2 * magnitude<N>(c2) + magnitude<N>(r)) +
                     tinyUnless<N>(aL, aL);
-    settle<N>(proven<N>(r, bound, left), left, control,
-              [&](int lane) { return leftVelocitySlope(*p.params[lane], pointOf(at, lane)); });
+    control.settle(ends<N>(r, reachOf<N>(r, bound)), left,
+                   [&](int lane) { return leftVelocitySlope(*p.params[lane], pointOf(at, lane)); });
   }
 }
 
+// The drive's argument frequency * time and its sine at the last point it was taken at.
+// RK4's two middle points share a time, and the last point's time is the next step's
+// first: such a point takes the sine it already has, where every lane's argument has the
+// same bits (so a sine is never taken from another argument, nor of -0 for +0).
 template <int N, class Sine>
+struct Drive {
+  using D = typename Types<N>::D;
+  using M = typename Types<N>::M;
+  D argument{};
+  D sine{};
+  bool known = false;
+
+  [[gnu::always_inline]] inline void at(const LaneParams<N>& p, const LaneState<N>& point) {
+    const D next = driveArgument<N>(p, point);
+    if (known && laneBits<N>((M)next == (M)argument) == (1u << N) - 1) return;
+    argument = next;
+    sine = Sine::sin(next);
+    known = true;
+  }
+};
+
+template <int N, class Sine, class Control>
 [[gnu::always_inline]] inline void slopes(const LaneParams<N>& p, const LaneState<N>& at,
-                                          LaneControl<N>& control, typename Types<N>::F& right,
-                                          typename Types<N>::F& left) {
-  const typename Types<N>::D drive = driveArgument<N>(p, at);
+                                          Drive<N, Sine>& drive, Control& control,
+                                          typename Types<N>::F& right, typename Types<N>::F& left) {
+  drive.at(p, at);
   slopesFromSines<N>(p, at, Sine::sin(widen<N>(at.rightAngle)), Sine::sin(widen<N>(at.leftAngle)),
-                     drive, Sine::sin(drive), control, right, left);
+                     drive.argument, drive.sine, control, right, left);
 }
 
 // The bound of r = a + b for two exact doubles a and b: the double rounding error comes
@@ -317,43 +399,42 @@ template <int N>
   return error + extended;
 }
 
-// step * slope + value, guarded.
-template <int N>
+// step * slope + value, guarded: the sum of two exact doubles rounded once, whose ends
+// at 2^-51 |r| hold the reference value (see the top of this file).
+template <int N, class Control>
 [[gnu::always_inline]] inline typename Types<N>::F advanced(typename Types<N>::F step,
                                                             typename Types<N>::F slope,
                                                             typename Types<N>::F value,
-                                                            LaneControl<N>& control) {
+                                                            Control& control) {
   using D = typename Types<N>::D;
-  const D product = widen<N>(step) * widen<N>(slope);
-  const D y = widen<N>(value);
-  const D r = product + y;
+  const D r = widen<N>(step) * widen<N>(slope) + widen<N>(value);
   typename Types<N>::F out;
-  settle<N>(proven<N>(r, sumBound<N>(product, y, r), out), out, control,
-            [&](int lane) { return advancedValue(step[lane], slope[lane], value[lane]); });
+  control.settle(ends<N>(r, magnitude<N>(r) * 0x1p-51), out,
+                 [=](int lane) { return advancedValue(step[lane], slope[lane], value[lane]); });
   return out;
 }
 
 // time + step, guarded.
-template <int N>
+template <int N, class Control>
 [[gnu::always_inline]] inline typename Types<N>::F timeAfter(typename Types<N>::F time,
                                                              typename Types<N>::F step,
-                                                             LaneControl<N>& control) {
+                                                             Control& control) {
   using D = typename Types<N>::D;
   const D t = widen<N>(time);
   const D h = widen<N>(step);
   const D r = t + h;
   typename Types<N>::F out;
-  settle<N>(proven<N>(r, sumBound<N>(t, h, r), out), out, control,
-            [&](int lane) { return advancedTime(time[lane], step[lane]); });
+  control.settle(ends<N>(r, reachOf<N>(r, sumBound<N>(t, h, r))), out,
+                 [=](int lane) { return advancedTime(time[lane], step[lane]); });
   return out;
 }
 
 // ((k1 + k4) + (k2 + k3) * 2) * sixthStep + value, guarded.
-template <int N>
+template <int N, class Control>
 [[gnu::always_inline]] inline typename Types<N>::F combined(
     typename Types<N>::F k1, typename Types<N>::F k2, typename Types<N>::F k3,
     typename Types<N>::F k4, typename Types<N>::F sixthStep, typename Types<N>::F value,
-    LaneControl<N>& control) {
+    Control& control) {
   using D = typename Types<N>::D;
   const D s1 = widen<N>(k1) + widen<N>(k4);
   const D s3 = (widen<N>(k2) + widen<N>(k3)) * 2;
@@ -365,133 +446,221 @@ template <int N>
   const D bound =
       kRound * (magnitude<N>(h6) * sums + magnitude<N>(product) + magnitude<N>(r)) + kTiny * sums;
   typename Types<N>::F out;
-  settle<N>(proven<N>(r, bound, out), out, control, [&](int lane) {
+  control.settle(ends<N>(r, reachOf<N>(r, bound)), out, [=](int lane) {
     return combinedSlopes(k1[lane], k2[lane], k3[lane], k4[lane], sixthStep[lane], value[lane]);
   });
   return out;
 }
 
-// Keeps `fresh` in the running lanes of `target`; an ended lane keeps what it had.
-template <int N>
-[[gnu::always_inline]] inline void keep(typename Types<N>::F& target, typename Types<N>::F fresh,
-                                        std::uint32_t alive) {
-  typename Types<N>::I laneBit;
-  for (int lane = 0; lane < N; ++lane) laneBit[lane] = 1 << lane;
-  target = ((laneBit & static_cast<int>(alive)) != 0) ? fresh : target;
-}
-
 // The stored formulas of one step, counted per running lane.
 constexpr unsigned kFormulasPerStep = 8 + 12 + 1 + 4;
 
-// One rk4Step of every running lane, in the reference's order of formulas; with
-// `withTime` the time update follows.
-template <int N, class Sine>
-[[gnu::always_inline]] inline void step(const LaneParams<N>& p, LaneState<N>& y,
-                                        LaneControl<N>& control, bool withTime) {
-  using F = typename Types<N>::F;
-  control.stats.formulas += static_cast<unsigned>(__builtin_popcount(control.alive)) *
-                            (kFormulasPerStep + (withTime ? 1 : 0));
-  F k1v, k1w, k2v, k2w, k3v, k3w, k4v, k4w;  // velocity slopes: right (v), left (w)
-  slopes<N, Sine>(p, y, control, k1v, k1w);
-  const F k1a = y.rightVelocity, k1b = y.leftVelocity;
-  LaneState<N> at;
-  at.rightAngle = advanced<N>(p.halfStep, k1a, y.rightAngle, control);
-  at.rightVelocity = advanced<N>(p.halfStep, k1v, y.rightVelocity, control);
-  at.leftAngle = advanced<N>(p.halfStep, k1b, y.leftAngle, control);
-  at.leftVelocity = advanced<N>(p.halfStep, k1w, y.leftVelocity, control);
-  // Both middle points have the same time, time + halfStep: computed once.
-  const F halfTime = timeAfter<N>(y.time, p.halfStep, control);
-  at.time = halfTime;
-  slopes<N, Sine>(p, at, control, k2v, k2w);
-  const F k2a = at.rightVelocity, k2b = at.leftVelocity;
-  at.rightAngle = advanced<N>(p.halfStep, k2a, y.rightAngle, control);
-  at.rightVelocity = advanced<N>(p.halfStep, k2v, y.rightVelocity, control);
-  at.leftAngle = advanced<N>(p.halfStep, k2b, y.leftAngle, control);
-  at.leftVelocity = advanced<N>(p.halfStep, k2w, y.leftVelocity, control);
-  at.time = halfTime;
-  slopes<N, Sine>(p, at, control, k3v, k3w);
-  const F k3a = at.rightVelocity, k3b = at.leftVelocity;
-  at.rightAngle = advanced<N>(p.stepSize, k3a, y.rightAngle, control);
-  at.rightVelocity = advanced<N>(p.stepSize, k3v, y.rightVelocity, control);
-  at.leftAngle = advanced<N>(p.stepSize, k3b, y.leftAngle, control);
-  at.leftVelocity = advanced<N>(p.stepSize, k3w, y.leftVelocity, control);
-  at.time = timeAfter<N>(y.time, p.stepSize, control);
-  slopes<N, Sine>(p, at, control, k4v, k4w);
-  const F k4a = at.rightVelocity, k4b = at.leftVelocity;
-  // The reference writes the four values one after the other; a lane that ends in the
-  // middle keeps the values written before.
-  // The values are kept one by one, after each is known: `combined` may end a lane.
-  F value = combined<N>(k1a, k2a, k3a, k4a, p.sixthStep, y.rightAngle, control);
-  keep<N>(y.rightAngle, value, control.alive);
-  value = combined<N>(k1v, k2v, k3v, k4v, p.sixthStep, y.rightVelocity, control);
-  keep<N>(y.rightVelocity, value, control.alive);
-  value = combined<N>(k1b, k2b, k3b, k4b, p.sixthStep, y.leftAngle, control);
-  keep<N>(y.leftAngle, value, control.alive);
-  value = combined<N>(k1w, k2w, k3w, k4w, p.sixthStep, y.leftVelocity, control);
-  keep<N>(y.leftVelocity, value, control.alive);
-  if (withTime) {
-    value = timeAfter<N>(y.time, p.stepSize, control);
-    keep<N>(y.time, value, control.alive);
+// The values, parameters and formula checks of G independent groups of N lanes that
+// step together: one group's step is a long chain of dependent operations, and the
+// groups' chains interleave in the processor.
+template <int N, class Sine, int G, class Control>
+struct Groups {
+  LaneParams<N> p[G];
+  LaneState<N> y[G];
+  Control control[G];
+  Drive<N, Sine> drive[G];
+};
+
+// Every group in turn, for the compiler to lay the groups' independent work side by side.
+#define PENDULA_EACH_GROUP _Pragma("GCC unroll 8") for (int g = 0; g < G; ++g)
+
+// The points of one stage from the last: value + step * slope for the four values, at
+// time + step (computed with `newTime`, else the last point's time), and their slopes.
+template <int N, class Sine, int G, class Control>
+[[gnu::always_inline]] inline void stage(Groups<N, Sine, G, Control>& groups, LaneState<N> (&at)[G],
+                                         typename Types<N>::F LaneParams<N>::*step, bool newTime,
+                                         typename Types<N>::F (&kv)[G],
+                                         typename Types<N>::F (&kw)[G]) {
+  PENDULA_EACH_GROUP {
+    const LaneParams<N>& p = groups.p[g];
+    const LaneState<N>& y = groups.y[g];
+    Control& control = groups.control[g];
+    const typename Types<N>::F ka = at[g].rightVelocity, kb = at[g].leftVelocity;
+    const typename Types<N>::F va = kv[g], vb = kw[g];
+    at[g].rightAngle = advanced<N>(p.*step, ka, y.rightAngle, control);
+    at[g].rightVelocity = advanced<N>(p.*step, va, y.rightVelocity, control);
+    at[g].leftAngle = advanced<N>(p.*step, kb, y.leftAngle, control);
+    at[g].leftVelocity = advanced<N>(p.*step, vb, y.leftVelocity, control);
+    if (newTime) at[g].time = timeAfter<N>(y.time, p.*step, control);
+  }
+  PENDULA_EACH_GROUP {
+    slopes<N, Sine>(groups.p[g], at[g], groups.drive[g], groups.control[g], kv[g], kw[g]);
   }
 }
 
-// `steps` steps with the time update of every running trajectory, N at a time.
-template <int N, class Sine>
+// One rk4Step of every lane of every group, in the reference's order of formulas within
+// each lane; with `withTime` the time update follows. The four values are written one
+// after the other as in the reference: where a formula raises, the values written
+// before it stay.
+template <int N, class Sine, int G, class Control>
+[[gnu::always_inline]] inline void step(Groups<N, Sine, G, Control>& groups, bool withTime) {
+  using F = typename Types<N>::F;
+  // Velocity slopes: right (v), left (w); the angle slopes are the points' velocities.
+  F k1v[G], k1w[G], k2v[G], k2w[G], k3v[G], k3w[G], k4v[G], k4w[G];
+  LaneState<N> at1[G], at2[G], at3[G], at4[G];
+  PENDULA_EACH_GROUP {
+    at1[g] = groups.y[g];
+    slopes<N, Sine>(groups.p[g], at1[g], groups.drive[g], groups.control[g], k1v[g], k1w[g]);
+  }
+  // Each stage starts from a copy of the last point and slopes.
+  std::memcpy(at2, at1, sizeof at2);
+  std::memcpy(k2v, k1v, sizeof k2v);
+  std::memcpy(k2w, k1w, sizeof k2w);
+  stage<N, Sine, G>(groups, at2, &LaneParams<N>::halfStep, true, k2v, k2w);
+  // Both middle points have the same time, time + halfStep: computed once.
+  std::memcpy(at3, at2, sizeof at3);
+  std::memcpy(k3v, k2v, sizeof k3v);
+  std::memcpy(k3w, k2w, sizeof k3w);
+  stage<N, Sine, G>(groups, at3, &LaneParams<N>::halfStep, false, k3v, k3w);
+  std::memcpy(at4, at3, sizeof at4);
+  std::memcpy(k4v, k3v, sizeof k4v);
+  std::memcpy(k4w, k3w, sizeof k4w);
+  stage<N, Sine, G>(groups, at4, &LaneParams<N>::stepSize, true, k4v, k4w);
+  PENDULA_EACH_GROUP {
+    const LaneParams<N>& p = groups.p[g];
+    LaneState<N>& y = groups.y[g];
+    Control& control = groups.control[g];
+    y.rightAngle = combined<N>(at1[g].rightVelocity, at2[g].rightVelocity, at3[g].rightVelocity,
+                               at4[g].rightVelocity, p.sixthStep, y.rightAngle, control);
+    y.rightVelocity =
+        combined<N>(k1v[g], k2v[g], k3v[g], k4v[g], p.sixthStep, y.rightVelocity, control);
+    y.leftAngle = combined<N>(at1[g].leftVelocity, at2[g].leftVelocity, at3[g].leftVelocity,
+                              at4[g].leftVelocity, p.sixthStep, y.leftAngle, control);
+    y.leftVelocity =
+        combined<N>(k1w[g], k2w[g], k3w[g], k4w[g], p.sixthStep, y.leftVelocity, control);
+    if (withTime) y.time = timeAfter<N>(y.time, p.stepSize, control);
+  }
+}
+
+#undef PENDULA_EACH_GROUP
+
+// The state of lane `lane` of `values`, the fields the step does not touch from `base`.
+template <int N>
+SimState laneState(const LaneState<N>& values, int lane, SimState base) {
+  base.rightAngle = values.rightAngle[lane];
+  base.rightVelocity = values.rightVelocity[lane];
+  base.leftAngle = values.leftAngle[lane];
+  base.leftVelocity = values.leftVelocity[lane];
+  base.time = values.time[lane];
+  return base;
+}
+
+template <int N>
+void setLane(LaneState<N>& values, int lane, const SimState& state) {
+  values.rightAngle[lane] = state.rightAngle;
+  values.rightVelocity[lane] = state.rightVelocity;
+  values.leftAngle[lane] = state.leftAngle;
+  values.leftVelocity[lane] = state.leftVelocity;
+  values.time[lane] = state.time;
+}
+
+// An ended lane goes on being computed with the others: zero angles and velocities keep
+// its sines cheap and exact. Its trajectory already holds its last state.
+template <int N>
+void park(LaneState<N>& values, int lane) {
+  values.rightAngle[lane] = values.rightVelocity[lane] = 0;
+  values.leftAngle[lane] = values.leftVelocity[lane] = 0;
+}
+
+// The lanes of a group whose step could not be proven take it again from `start`, one
+// at a time, by the guarded step that settles every formula. A lane whose step raises
+// keeps what the reference left and ends.
+template <int N>
+[[gnu::noinline]] void stepAlone(std::uint32_t lanes, const LaneState<N>& start, LaneState<N>& y,
+                                 std::span<Trajectory> group, std::uint32_t& alive,
+                                 GuardStats& stats) {
+  for (; lanes != 0; lanes &= lanes - 1) {
+    const int lane = __builtin_ctz(lanes);
+    Trajectory& t = group[lane];
+    SimState state = laneState<N>(start, lane, t.state);
+    GuardStats part;
+    try {
+      guardedRk4Step(t.params, state, StepKernel::Scalar, &part);
+      state.time = guardedTimeAfterStep(state.time, t.params.stepSize, &part);
+      setLane<N>(y, lane, state);
+    } catch (const RunError& error) {
+      t.state = state;
+      t.error = error.code;
+      alive &= ~(1u << lane);
+      park<N>(y, lane);
+    }
+    stats.fallbacks += part.fallbacks;
+  }
+}
+
+// `steps` steps with the time update of every running trajectory, G groups of N at a
+// time.
+template <int N, class Sine, int G = 1>
 void runBatch(std::span<Trajectory> trajectories, std::int64_t steps, GuardStats& stats,
               StepObserver* observer = nullptr) {
-  for (std::size_t first = 0; first < trajectories.size(); first += N) {
-    LaneParams<N> p;
-    LaneState<N> y;
-    LaneControl<N> control;
-    control.alive = 0;
-    for (int lane = 0; lane < N; ++lane) {
-      const std::size_t index = first + lane;
-      // A short last group repeats its first trajectory in lanes that never run.
-      const Trajectory& t = trajectories[index < trajectories.size() ? index : first];
-      if (index < trajectories.size() && t.error == 0) control.alive |= 1u << lane;
-      p.rightFriction[lane] = t.params.rightFriction;
-      p.driveAmplitude[lane] = t.params.driveAmplitude;
-      p.driveFrequency[lane] = t.params.driveFrequency;
-      p.leftFriction[lane] = t.params.leftFriction;
-      p.coupling[lane] = t.params.coupling;
-      p.stepSize[lane] = t.params.stepSize;
-      p.halfStep[lane] = t.params.halfStep;
-      p.sixthStep[lane] = t.params.sixthStep;
-      p.params[lane] = &t.params;
-      y.rightAngle[lane] = t.state.rightAngle;
-      y.rightVelocity[lane] = t.state.rightVelocity;
-      y.leftAngle[lane] = t.state.leftAngle;
-      y.leftVelocity[lane] = t.state.leftVelocity;
-      y.time[lane] = t.state.time;
+  const std::size_t count = trajectories.size();
+  for (std::size_t first = 0; first < count; first += N * G) {
+    Groups<N, Sine, G, StepCheck<N>> groups;
+    std::uint32_t alive[G];
+    std::uint32_t anyAlive = 0;
+    for (int g = 0; g < G; ++g) {
+      LaneParams<N>& p = groups.p[g];
+      alive[g] = 0;
+      for (int lane = 0; lane < N; ++lane) {
+        const std::size_t index = first + g * N + lane;
+        // Lanes past the end repeat the batch's first trajectory and never run.
+        const Trajectory& t = trajectories[index < count ? index : first];
+        if (index < count && t.error == 0) alive[g] |= 1u << lane;
+        p.rightFriction[lane] = t.params.rightFriction;
+        p.driveAmplitude[lane] = t.params.driveAmplitude;
+        p.driveFrequency[lane] = t.params.driveFrequency;
+        p.leftFriction[lane] = t.params.leftFriction;
+        p.coupling[lane] = t.params.coupling;
+        p.stepSize[lane] = t.params.stepSize;
+        p.halfStep[lane] = t.params.halfStep;
+        p.sixthStep[lane] = t.params.sixthStep;
+        p.params[lane] = &t.params;
+        setLane<N>(groups.y[g], lane, t.state);
+        if (!(alive[g] >> lane & 1u)) park<N>(groups.y[g], lane);
+      }
+      anyAlive |= alive[g];
     }
-    const std::uint32_t running = control.alive;
-    for (std::int64_t s = 0; s < steps && control.alive != 0; ++s) {
-      step<N, Sine>(p, y, control, true);
-      if (observer == nullptr) continue;
-      for (std::uint32_t bits = control.alive; bits != 0; bits &= bits - 1) {
-        const int lane = __builtin_ctz(bits);
-        SimState now = trajectories[first + lane].state;
-        now.rightAngle = y.rightAngle[lane];
-        now.rightVelocity = y.rightVelocity[lane];
-        now.leftAngle = y.leftAngle[lane];
-        now.leftVelocity = y.leftVelocity[lane];
-        now.time = y.time[lane];
-        // An ended lane is no longer stepped and keeps its values (see keep).
-        if (!observer->stepped(first + lane, now)) control.alive &= ~(1u << lane);
+    for (std::int64_t s = 0; s < steps && anyAlive != 0; ++s) {
+      LaneState<N> start[G];
+      for (int g = 0; g < G; ++g) {
+        start[g] = groups.y[g];
+        groups.control[g] = StepCheck<N>{};
+      }
+      step<N, Sine, G>(groups, true);
+      anyAlive = 0;
+      for (int g = 0; g < G; ++g) {
+        stats.formulas +=
+            static_cast<unsigned>(__builtin_popcount(alive[g])) * (kFormulasPerStep + 1);
+        const std::span<Trajectory> group = trajectories.subspan(first + g * N);
+        const std::uint32_t unproven = groups.control[g].unproven() & alive[g];
+        if (unproven != 0) [[unlikely]]
+          stepAlone<N>(unproven, start[g], groups.y[g], group, alive[g], stats);
+        if (observer != nullptr) {
+          for (std::uint32_t bits = alive[g]; bits != 0; bits &= bits - 1) {
+            const int lane = __builtin_ctz(bits);
+            const SimState now = laneState<N>(groups.y[g], lane, group[lane].state);
+            if (observer->stepped(first + g * N + lane, now)) continue;
+            // The observer ends the trajectory here: it keeps this state.
+            group[lane].state = now;
+            alive[g] &= ~(1u << lane);
+            park<N>(groups.y[g], lane);
+          }
+        }
+        anyAlive |= alive[g];
       }
     }
-    for (int lane = 0; lane < N; ++lane) {
-      if (!(running >> lane & 1u)) continue;
-      Trajectory& t = trajectories[first + lane];
-      t.state.rightAngle = y.rightAngle[lane];
-      t.state.rightVelocity = y.rightVelocity[lane];
-      t.state.leftAngle = y.leftAngle[lane];
-      t.state.leftVelocity = y.leftVelocity[lane];
-      t.state.time = y.time[lane];
-      t.error = control.error[lane];
+    for (int g = 0; g < G; ++g) {
+      for (std::uint32_t bits = alive[g]; bits != 0; bits &= bits - 1) {
+        const int lane = __builtin_ctz(bits);
+        Trajectory& t = trajectories[first + g * N + lane];
+        t.state = laneState<N>(groups.y[g], lane, t.state);
+      }
     }
-    stats.formulas += control.stats.formulas;
-    stats.fallbacks += control.stats.fallbacks;
   }
 }
 
