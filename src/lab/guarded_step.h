@@ -53,10 +53,12 @@ const char* stepKernelName(StepKernel kernel);
 class StepObserver {
  public:
   virtual ~StepObserver() = default;
-  // After each step of the running trajectory `index` of the batch, with the state the
-  // step gave it (its time advanced, its step count untouched). Returning false ends
-  // the trajectory there for this call: it is not stepped again and keeps that state.
-  virtual bool stepped(std::size_t index, const SimState& state) = 0;
+  // After each step of the batch's trajectories from index `first` on: those still
+  // running have a bit each in `lanes` (bit j for trajectory first + j), with the state
+  // the step gave them in states[j] (its time advanced, its step count untouched).
+  // Returns the bits of those that end there: they are not stepped again and keep that
+  // state.
+  virtual std::uint32_t stepped(std::size_t first, std::uint32_t lanes, const SimState* states) = 0;
 };
 
 // `steps` times, for every running trajectory: rk4Step, then the time update; the step

@@ -1,6 +1,8 @@
 // The range of both angles over the measured steps and the kind of motion it shows.
 #pragma once
 
+#include <algorithm>
+
 #include "main/pendulum_model.h"
 
 namespace pendula::lab {
@@ -21,7 +23,18 @@ const char* motionName(MotionKind kind);  // "oscillating", "rotating"
 class MotionRange {
  public:
   // Takes the state after a measured step.
-  void add(const SimState& state);
+  void add(const SimState& s) {
+    if (empty_) {
+      right_ = {s.rightAngle, s.rightAngle};
+      left_ = {s.leftAngle, s.leftAngle};
+      empty_ = false;
+      return;
+    }
+    right_.min = std::min(right_.min, s.rightAngle);
+    right_.max = std::max(right_.max, s.rightAngle);
+    left_.min = std::min(left_.min, s.leftAngle);
+    left_.max = std::max(left_.max, s.leftAngle);
+  }
   bool empty() const { return empty_; }
   const AngleRange& right() const { return right_; }
   const AngleRange& left() const { return left_; }

@@ -10,13 +10,15 @@ namespace pendula::lab {
 
 PointMeasurer::PointMeasurer(const SweepMeasures& measures, const PendulumParams& params,
                              const SimState& start)
-    : measures_(measures), params_(params), section_(measures.sectionPhase), lastTime_(start.time) {
+    : measures_(measures),
+      needsSection_(measures.needsSection()),
+      params_(params),
+      section_(measures.sectionPhase),
+      lastTime_(start.time) {
   section_.start(params, start);
 }
 
-void PointMeasurer::after(std::int64_t n, const SimState& state) {
-  range_.add(state);
-  if (!measures_.needsSection()) return;
+void PointMeasurer::sectionAfter(std::int64_t n, const SimState& state) {
   try {
     section_.advance(n, state, [&](const SectionCrossing& c) {
       if (measures_.sections > 0 && found_ >= measures_.sections) return;

@@ -50,8 +50,13 @@ class PointMeasurer {
   void before(const SimState& state) {
     if (measures_.lyapunov) lyapunov_.advance(params_, state);
   }
+  // Whether `before` does anything.
+  bool watchesBefore() const { return measures_.lyapunov; }
   // A section point that leaves the float range ends the run as an overflow.
-  void after(std::int64_t n, const SimState& state);
+  void after(std::int64_t n, const SimState& state) {
+    range_.add(state);
+    if (needsSection_) sectionAfter(n, state);
+  }
 
   // Whether the run needs no more steps: with a count of section points, it has them
   // all or can find no more because its time no longer advances (a float time stops
@@ -62,7 +67,10 @@ class PointMeasurer {
   PointResult result() const;
 
  private:
+  void sectionAfter(std::int64_t n, const SimState& state);
+
   const SweepMeasures& measures_;
+  bool needsSection_;
   PendulumParams params_;
   LyapunovEstimate lyapunov_;
   MotionRange range_;

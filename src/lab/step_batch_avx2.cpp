@@ -120,7 +120,7 @@ void guardedRk4StepAvx2(const PendulumParams& params, SimState& state, GuardStat
 
 void stepBatchAvx2(std::span<Trajectory> trajectories, std::int64_t steps, GuardStats& stats,
                    StepObserver* observer) {
-  lanes::runBatch<4, Avx2Sine, 1>(trajectories, steps, stats, observer);
+  lanes::runBatch<4, Avx2Sine, 2>(trajectories, steps, stats, observer);
 }
 
 }  // namespace pendula

@@ -539,14 +539,20 @@ template <int N, class Sine, int G, class Control>
 
 #undef PENDULA_EACH_GROUP
 
+// The values of lane `lane` of `values` into `state`; its other fields stay.
+template <int N>
+[[gnu::always_inline]] inline void setState(SimState& state, const LaneState<N>& values, int lane) {
+  state.rightAngle = values.rightAngle[lane];
+  state.rightVelocity = values.rightVelocity[lane];
+  state.leftAngle = values.leftAngle[lane];
+  state.leftVelocity = values.leftVelocity[lane];
+  state.time = values.time[lane];
+}
+
 // The state of lane `lane` of `values`, the fields the step does not touch from `base`.
 template <int N>
 SimState laneState(const LaneState<N>& values, int lane, SimState base) {
-  base.rightAngle = values.rightAngle[lane];
-  base.rightVelocity = values.rightVelocity[lane];
-  base.leftAngle = values.leftAngle[lane];
-  base.leftVelocity = values.leftVelocity[lane];
-  base.time = values.time[lane];
+  setState<N>(base, values, lane);
   return base;
 }
 
@@ -598,9 +604,11 @@ template <int N>
 template <int N, class Sine, int G = 1>
 void runBatch(std::span<Trajectory> trajectories, std::int64_t steps, GuardStats& stats,
               StepObserver* observer = nullptr) {
+  static_assert(N * G <= 32, "a batch's lanes are the bits of one word");
   const std::size_t count = trajectories.size();
   for (std::size_t first = 0; first < count; first += N * G) {
     Groups<N, Sine, G, StepCheck<N>> groups;
+    SimState shown[G * N];  // the states shown to the observer
     std::uint32_t alive[G];
     std::uint32_t anyAlive = 0;
     for (int g = 0; g < G; ++g) {
@@ -621,6 +629,7 @@ void runBatch(std::span<Trajectory> trajectories, std::int64_t steps, GuardStats
         p.sixthStep[lane] = t.params.sixthStep;
         p.params[lane] = &t.params;
         setLane<N>(groups.y[g], lane, t.state);
+        shown[g * N + lane] = t.state;
         if (!(alive[g] >> lane & 1u)) park<N>(groups.y[g], lane);
       }
       anyAlive |= alive[g];
@@ -632,27 +641,32 @@ void runBatch(std::span<Trajectory> trajectories, std::int64_t steps, GuardStats
         groups.control[g] = StepCheck<N>{};
       }
       step<N, Sine, G>(groups, true);
-      anyAlive = 0;
+      std::uint32_t running = 0;  // a bit per lane of the whole batch
       for (int g = 0; g < G; ++g) {
         stats.formulas +=
             static_cast<unsigned>(__builtin_popcount(alive[g])) * (kFormulasPerStep + 1);
-        const std::span<Trajectory> group = trajectories.subspan(first + g * N);
         const std::uint32_t unproven = groups.control[g].unproven() & alive[g];
         if (unproven != 0) [[unlikely]]
-          stepAlone<N>(unproven, start[g], groups.y[g], group, alive[g], stats);
-        if (observer != nullptr) {
-          for (std::uint32_t bits = alive[g]; bits != 0; bits &= bits - 1) {
-            const int lane = __builtin_ctz(bits);
-            const SimState now = laneState<N>(groups.y[g], lane, group[lane].state);
-            if (observer->stepped(first + g * N + lane, now)) continue;
-            // The observer ends the trajectory here: it keeps this state.
-            group[lane].state = now;
-            alive[g] &= ~(1u << lane);
-            park<N>(groups.y[g], lane);
-          }
-        }
-        anyAlive |= alive[g];
+          stepAlone<N>(unproven, start[g], groups.y[g], trajectories.subspan(first + g * N),
+                       alive[g], stats);
+        running |= alive[g] << (g * N);
       }
+      anyAlive = running;
+      if (observer == nullptr || running == 0) continue;
+      for (std::uint32_t bits = running; bits != 0; bits &= bits - 1) {
+        const int j = __builtin_ctz(bits);
+        setState<N>(shown[j], groups.y[j / N], j % N);
+      }
+      const std::uint32_t ended = observer->stepped(first, running, shown) & running;
+      if (ended == 0) continue;
+      // The observer ends these trajectories here: they keep this state.
+      for (std::uint32_t bits = ended; bits != 0; bits &= bits - 1) {
+        const int j = __builtin_ctz(bits);
+        trajectories[first + j].state = shown[j];
+        alive[j / N] &= ~(1u << (j % N));
+        park<N>(groups.y[j / N], j % N);
+      }
+      anyAlive &= ~ended;
     }
     for (int g = 0; g < G; ++g) {
       for (std::uint32_t bits = alive[g]; bits != 0; bits &= bits - 1) {

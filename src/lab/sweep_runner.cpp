@@ -70,22 +70,36 @@ class MeasuringObserver : public StepObserver {
   // The stretch about to run starts after measured step `n` of every live trajectory;
   // the run measures `last` steps in all.
   void startAt(std::int64_t n, std::int64_t last) {
-    done_.assign(owner_.size(), n);
+    live_.clear();
+    for (const std::size_t point : owner_) live_.push_back({&measurers_[point], n});
     last_ = last;
   }
 
-  bool stepped(std::size_t k, const SimState& state) override {
-    PointMeasurer& measurer = measurers_[owner_[k]];
-    measurer.after(++done_[k], state);
-    if (measurer.finished()) return false;
-    if (done_[k] < last_) measurer.before(state);
-    return true;
+  std::uint32_t stepped(std::size_t first, std::uint32_t lanes, const SimState* states) override {
+    std::uint32_t ended = 0;
+    for (; lanes != 0; lanes &= lanes - 1) {
+      const int j = __builtin_ctz(lanes);
+      Live& live = live_[first + j];
+      PointMeasurer& measurer = *live.measurer;
+      measurer.after(++live.done, states[j]);
+      if (measurer.finished()) {
+        ended |= 1u << j;
+      } else if (measurer.watchesBefore() && live.done < last_) {
+        measurer.before(states[j]);
+      }
+    }
+    return ended;
   }
 
  private:
+  // A live trajectory's measures and its measured steps so far.
+  struct Live {
+    PointMeasurer* measurer;
+    std::int64_t done;
+  };
   std::vector<PointMeasurer>& measurers_;
   const std::vector<std::size_t>& owner_;
-  std::vector<std::int64_t> done_;
+  std::vector<Live> live_;
   std::int64_t last_ = 0;
 };
 
