@@ -52,6 +52,8 @@ class PointMeasurer {
   }
   // Whether `before` does anything.
   bool watchesBefore() const { return measures_.lyapunov; }
+  // `after` where the angle range is the only measure that looks at the states.
+  void addToRange(const SimState& state) { range_.add(state); }
   // A section point that leaves the float range ends the run as an overflow.
   void after(std::int64_t n, const SimState& state) {
     range_.add(state);

@@ -64,8 +64,11 @@ std::int64_t blockPointsPerThread(const SweepSettings& settings) {
 // steps ends there.
 class MeasuringObserver : public StepObserver {
  public:
-  MeasuringObserver(std::vector<PointMeasurer>& measurers, const std::vector<std::size_t>& owner)
-      : measurers_(measurers), owner_(owner) {}
+  MeasuringObserver(std::vector<PointMeasurer>& measurers, const std::vector<std::size_t>& owner,
+                    const SweepMeasures& measures)
+      : measurers_(measurers),
+        owner_(owner),
+        rangeOnly_(!measures.lyapunov && !measures.needsSection()) {}
 
   // The stretch about to run starts after measured step `n` of every live trajectory;
   // the run measures `last` steps in all.
@@ -76,6 +79,14 @@ class MeasuringObserver : public StepObserver {
   }
 
   std::uint32_t stepped(std::size_t first, std::uint32_t lanes, const SimState* states) override {
+    if (rangeOnly_) {
+      // Only the angle ranges look at the states: no step count, and no run ends early.
+      for (; lanes != 0; lanes &= lanes - 1) {
+        const int j = __builtin_ctz(lanes);
+        live_[first + j].measurer->addToRange(states[j]);
+      }
+      return 0;
+    }
     std::uint32_t ended = 0;
     for (; lanes != 0; lanes &= lanes - 1) {
       const int j = __builtin_ctz(lanes);
@@ -99,6 +110,7 @@ class MeasuringObserver : public StepObserver {
   };
   std::vector<PointMeasurer>& measurers_;
   const std::vector<std::size_t>& owner_;
+  const bool rangeOnly_;
   std::vector<Live> live_;
   std::int64_t last_ = 0;
 };
@@ -180,7 +192,7 @@ std::vector<PointResult> measureBatch(std::span<const SweepInputs> inputs, std::
   // The measured steps, in stretches between two looks at the stop flag; the measures
   // watch every step from inside the batch step.
   for (std::size_t k = 0; k < live.size(); ++k) measurers[owner[k]].before(live[k].state);
-  MeasuringObserver observer(measurers, owner);
+  MeasuringObserver observer(measurers, owner, measures);
   const std::int64_t steps = measuredSteps(store, measures);
   for (std::int64_t n = 0; n < steps && !live.empty();) {
     checkStop();
