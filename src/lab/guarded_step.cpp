@@ -13,6 +13,7 @@ namespace {
 
 // SLEEF's scalar sine, documented with an error bound of 1.0 ULP.
 struct ScalarSine {
+  static constexpr bool kCosine = false;
   using D = lanes::Types<1>::D;
   [[gnu::always_inline]] static inline D sin(D x) { return D{Sleef_sin_u10(x[0])}; }
 };

@@ -26,6 +26,11 @@
 // callers; the functions used here are declared as libsleef exports them.
 extern "C" __m256d Sleef_sind4_u10avx2(__m256d);
 extern "C" __m256d Sleef_sind4_u35avx2(__m256d);
+struct SleefSinCos4 {  // Sleef___m256d_2: the sines, then the cosines
+  __m256d sine, cosine;
+};
+extern "C" SleefSinCos4 Sleef_sincosd4_u10avx2(__m256d);
+extern "C" SleefSinCos4 Sleef_sincosd4_u35avx2(__m256d);
 
 #include "lab/step_lanes.h"
 
@@ -42,9 +47,24 @@ namespace {
   return Sleef_sind4_u10avx2(x);
 }
 
+// The sine and cosine four lanes at a time, both within 3.5 ULP (1.0 ULP outside the
+// 3.5 ULP form's range), as sine4 chooses.
+[[gnu::always_inline]] inline SleefSinCos4 sineAndCosine4(__m256d x) {
+  const __m256d magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), x);
+  const __m256d within = _mm256_cmp_pd(magnitude, _mm256_set1_pd(1e14), _CMP_LE_OQ);
+  if (_mm256_movemask_pd(within) == 0xF) return Sleef_sincosd4_u35avx2(x);
+  return Sleef_sincosd4_u10avx2(x);
+}
+
 struct Avx2Sine {
   using D = lanes::Types<4>::D;
+  static constexpr bool kCosine = true;
   [[gnu::always_inline]] static inline D sin(D x) { return sine4(x); }
+  [[gnu::always_inline]] static inline void sincos(D x, D& sine, D& cosine) {
+    const SleefSinCos4 both = sineAndCosine4(x);
+    sine = both.sine;
+    cosine = both.cosine;
+  }
 };
 
 using F1 = lanes::Types<1>::F;
@@ -65,7 +85,8 @@ using D4 = lanes::Types<4>::D;
   const D1 drive = lanes::driveArgument<1>(p, point);
   const D4 sines = sine4(D4{at[0], at[2], drive[0], 0});
   F1 right, left;
-  lanes::slopesFromSines<1>(p, point, D1{sines[0]}, D1{sines[1]}, drive, D1{sines[2]}, control,
+  lanes::slopesFromSines<1>(p, point, lanes::librarySine<1>(D1{sines[0]}),
+                            lanes::librarySine<1>(D1{sines[1]}), drive, D1{sines[2]}, control,
                             right, left);
   return F4{at[1], right[0], at[3], left[0]};
 }

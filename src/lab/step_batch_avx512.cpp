@@ -34,6 +34,7 @@ namespace {
 
 // The double sine with SLEEF's documented bound of 1.0 ULP, eight lanes at a time.
 struct Avx512Sine {
+  static constexpr bool kCosine = false;
   using D = lanes::Types<8>::D;
   [[gnu::always_inline]] static inline D sin(D x) { return Sleef_sind8_u10avx512f(x); }
 };

@@ -48,10 +48,12 @@
 //   right velocity slope  a = -fR*vR (exact), sR = sin aR, b = a - sR, c1 = aL - aR,
 //                         c2 = c1 * coupling, e1 = b + c2, g = sin(freq*t), h = g * amp,
 //                         r = e1 + h:
-//                         B = kSine(|sR| + |h|) + kRound(|b| + 2|c2| + |e1| + |h| + |r|)
+//                         B = E(sR) + kSine|h| + kRound(|b| + 2|c2| + |e1| + |h| + |r|)
 //                             + kTiny
-//                         (c2 carries the rounding of c1 and its own: 2 |c2|)
-//   left velocity slope   B = kSine|sL| + kRound(|b| + 2|c2| + |r|) + kTiny
+//                         (c2 carries the rounding of c1 and its own: 2 |c2|; E(sR) is
+//                         the bound of the sine, kSine|sR| for the library's, and see
+//                         sineFrom for the sines a batch takes at a step's later points)
+//   left velocity slope   B = E(sL) + kRound(|b| + 2|c2| + |r|) + kTiny
 //   time                  r = t + step, with the exact rounding error err of the double
 //                         sum (two-sum): B = |err| + v(|r| + |err|), and 0 where
 //                         err = 0: a sum exact in double is exact in extended precision
@@ -315,25 +317,89 @@ template <int N>
   return (D)((M)(D{} + kTiny) & ((first != 0) | (second != 0)));
 }
 
+// A sine of an angle and a bound of its error against the exact sine.
+template <int N>
+struct BoundedSine {
+  typename Types<N>::D value, error;
+};
+
+// A sine from the library: its error bound is kSine times its magnitude.
+template <int N>
+[[gnu::always_inline]] inline BoundedSine<N> librarySine(typename Types<N>::D sine) {
+  return {sine, kSine * magnitude<N>(sine)};
+}
+
+// The sine and cosine of a step's first angle (from the library, each within kSine of
+// its magnitude), from which the sines at the step's later points follow.
+template <int N>
+struct AngleBase {
+  typename Types<N>::D angle, sine, cosine;
+};
+
+// sin(a + d) = sin a cos d + cos a sin d for a later point's angle A and the first
+// angle a of its step, where every lane has |d| <= 1/8 for d = A - a (rounded to
+// double: |d - (A - a)| <= u|d|, and a sine moves by no more than its argument moves);
+// else the library's sine of A. The float results need far less than double
+// precision, so short series do, with an error bound that keeps to the magnitudes:
+//   sin d and cos d come from their Taylor series through d^7 and d^8, which alternate
+//   with falling terms for |d| < 1, so each is within its first left-out term,
+//   |d|^9 / 9! and d^10 / 10!. Each is evaluated as t + q with t = d or 1 and
+//   q = (d z) P(z) or z P(z), z = d^2 <= 1/64, P by Horner's rule on coefficients that
+//   are rounded once: every step's sum is dominated by its coefficient, so P is within
+//   3u |P|, q within 8u |q|, and the final sum adds u |t + q|. With |q| <= 0.003 |d| or
+//   0.008 that makes sin d within 1.03u |d| and cos d within 1.07u of the series.
+//   The products S cos d and C sin d by the library's S and C and their sum add u of
+//   each magnitude (|S cos d| <= S, |C sin d| <= 1.003 C |d|); the library's errors
+//   (kSine of S and C) carry over times |cos d| and |sin d|; the errors of cos d and
+//   sin d carry over times |sin a| <= 2S and |cos a| <= 2C. The reference's own sine of
+//   A (2^-60 of it, see above) adds 2^-59 |value|, and kTiny stands for whatever
+//   underflows. Together:
+//     B = S (1.01 kSine + 3.2u + 2.002 z^5 / 10!) + C |d| (1.01 kSine + 3.1u
+//         + 2.002 z^4 / 9!) + u |d| + (u + 2^-59) |value| + kTiny,
+//   with u counted as kRound and z^4, z^5 within 7u of their exact values (the 0.002).
+//   A lane whose A is zero takes the exact sine of a zero, the zero itself.
+template <int N, class Sine>
+[[gnu::always_inline]] inline BoundedSine<N> sineFrom(const AngleBase<N>& base,
+                                                      typename Types<N>::F angle) {
+  using D = typename Types<N>::D;
+  using M = typename Types<N>::M;
+  constexpr double kFirst = 1.01 * kSine + 3.2 * kRound;
+  constexpr double kSecond = 1.01 * kSine + 3.1 * kRound;
+  constexpr double kCosineLeftOut = 2.002 / 3628800;
+  constexpr double kSineLeftOut = 2.002 / 362880;
+  constexpr double kValue = kRound + 0x1p-59;
+  const D at = widen<N>(angle);
+  const D d = at - base.angle;
+  const D size = magnitude<N>(d);
+  if (laneBits<N>((M)(size <= 0.125)) != (1u << N) - 1) return librarySine<N>(Sine::sin(at));
+  const D z = d * d;
+  const D sinD = d + (d * z) * ((z * (-1.0 / 5040) + 1.0 / 120) * z - 1.0 / 6);
+  const D cosD = 1.0 + z * (((z * (1.0 / 40320) - 1.0 / 720) * z + 1.0 / 24) * z - 0.5);
+  const D value = base.sine * cosD + base.cosine * sinD;
+  const D z4 = (z * z) * (z * z);
+  const D error = magnitude<N>(base.sine) * (kFirst + z4 * z * kCosineLeftOut) +
+                  (magnitude<N>(base.cosine) * size) * (kSecond + z4 * kSineLeftOut) +
+                  size * kRound + magnitude<N>(value) * kValue + kTiny;
+  const M zero = at == 0;
+  return {(D)((zero & (M)at) | (~zero & (M)value)), (D)(~zero & (M)error)};
+}
+
 template <int N, class Control>
-[[gnu::always_inline]] inline void slopesFromSines(const LaneParams<N>& p, const LaneState<N>& at,
-                                                   typename Types<N>::D rightSine,
-                                                   typename Types<N>::D leftSine,
-                                                   typename Types<N>::D driveArgument,
-                                                   typename Types<N>::D driveSine, Control& control,
-                                                   typename Types<N>::F& right,
-                                                   typename Types<N>::F& left) {
+[[gnu::always_inline]] inline void slopesFromSines(
+    const LaneParams<N>& p, const LaneState<N>& at, BoundedSine<N> rightSine,
+    BoundedSine<N> leftSine, typename Types<N>::D driveArgument, typename Types<N>::D driveSine,
+    Control& control, typename Types<N>::F& right, typename Types<N>::F& left) {
   using D = typename Types<N>::D;
   const D aR = widen<N>(at.rightAngle), vR = widen<N>(at.rightVelocity);
   const D aL = widen<N>(at.leftAngle), vL = widen<N>(at.leftVelocity);
   const D coupling = widen<N>(p.coupling);
   {
-    const D b = (-widen<N>(p.rightFriction)) * vR - rightSine;
+    const D b = (-widen<N>(p.rightFriction)) * vR - rightSine.value;
     const D c2 = (aL - aR) * coupling;
     const D e1 = b + c2;
     const D h = driveSine * widen<N>(p.driveAmplitude);
     const D r = e1 + h;
-    const D bound = kSine * (magnitude<N>(rightSine) + magnitude<N>(h)) +
+    const D bound = rightSine.error + kSine * magnitude<N>(h) +
                     kRound * (magnitude<N>(b) + 2 * magnitude<N>(c2) + magnitude<N>(e1) +
                               magnitude<N>(h) + magnitude<N>(r)) +
                     tinyUnless<N>(aR, driveArgument);
@@ -342,10 +408,10 @@ template <int N, class Control>
     });
   }
   {
-    const D b = (-widen<N>(p.leftFriction)) * vL - leftSine;
+    const D b = (-widen<N>(p.leftFriction)) * vL - leftSine.value;
     const D c2 = (aR - aL) * coupling;
     const D r = b + c2;
-    const D bound = kSine * magnitude<N>(leftSine) +
+    const D bound = leftSine.error +
                     kRound * (magnitude<N>(b) + 2 * magnitude<N>(c2) + magnitude<N>(r)) +
                     tinyUnless<N>(aL, aL);
     control.settle(ends<N>(r, reachOf<N>(r, bound)), left,
@@ -374,13 +440,47 @@ struct Drive {
   }
 };
 
+// The slopes at a step's first point. With a sine that gives the cosine too, the first
+// angles keep both for the sines at the later points.
 template <int N, class Sine, class Control>
-[[gnu::always_inline]] inline void slopes(const LaneParams<N>& p, const LaneState<N>& at,
-                                          Drive<N, Sine>& drive, Control& control,
-                                          typename Types<N>::F& right, typename Types<N>::F& left) {
+[[gnu::always_inline]] inline void firstSlopes(const LaneParams<N>& p, const LaneState<N>& at,
+                                               Drive<N, Sine>& drive, Control& control,
+                                               AngleBase<N>& rightBase, AngleBase<N>& leftBase,
+                                               typename Types<N>::F& right,
+                                               typename Types<N>::F& left) {
   drive.at(p, at);
-  slopesFromSines<N>(p, at, Sine::sin(widen<N>(at.rightAngle)), Sine::sin(widen<N>(at.leftAngle)),
-                     drive.argument, drive.sine, control, right, left);
+  const typename Types<N>::D aR = widen<N>(at.rightAngle), aL = widen<N>(at.leftAngle);
+  if constexpr (Sine::kCosine) {
+    rightBase.angle = aR;
+    Sine::sincos(aR, rightBase.sine, rightBase.cosine);
+    leftBase.angle = aL;
+    Sine::sincos(aL, leftBase.sine, leftBase.cosine);
+    slopesFromSines<N>(p, at, librarySine<N>(rightBase.sine), librarySine<N>(leftBase.sine),
+                       drive.argument, drive.sine, control, right, left);
+  } else {
+    slopesFromSines<N>(p, at, librarySine<N>(Sine::sin(aR)), librarySine<N>(Sine::sin(aL)),
+                       drive.argument, drive.sine, control, right, left);
+  }
+}
+
+// The slopes at a later point of the step.
+template <int N, class Sine, class Control>
+[[gnu::always_inline]] inline void laterSlopes(const LaneParams<N>& p, const LaneState<N>& at,
+                                               Drive<N, Sine>& drive, Control& control,
+                                               const AngleBase<N>& rightBase,
+                                               const AngleBase<N>& leftBase,
+                                               typename Types<N>::F& right,
+                                               typename Types<N>::F& left) {
+  drive.at(p, at);
+  if constexpr (Sine::kCosine) {
+    slopesFromSines<N>(p, at, sineFrom<N, Sine>(rightBase, at.rightAngle),
+                       sineFrom<N, Sine>(leftBase, at.leftAngle), drive.argument, drive.sine,
+                       control, right, left);
+  } else {
+    slopesFromSines<N>(p, at, librarySine<N>(Sine::sin(widen<N>(at.rightAngle))),
+                       librarySine<N>(Sine::sin(widen<N>(at.leftAngle))), drive.argument,
+                       drive.sine, control, right, left);
+  }
 }
 
 // The bound of r = a + b for two exact doubles a and b: the double rounding error comes
@@ -464,6 +564,7 @@ struct Groups {
   LaneState<N> y[G];
   Control control[G];
   Drive<N, Sine> drive[G];
+  AngleBase<N> rightBase[G], leftBase[G];  // of the step being taken
 };
 
 // Every group in turn, for the compiler to lay the groups' independent work side by side.
@@ -489,7 +590,8 @@ template <int N, class Sine, int G, class Control>
     if (newTime) at[g].time = timeAfter<N>(y.time, p.*step, control);
   }
   PENDULA_EACH_GROUP {
-    slopes<N, Sine>(groups.p[g], at[g], groups.drive[g], groups.control[g], kv[g], kw[g]);
+    laterSlopes<N, Sine>(groups.p[g], at[g], groups.drive[g], groups.control[g],
+                         groups.rightBase[g], groups.leftBase[g], kv[g], kw[g]);
   }
 }
 
@@ -505,7 +607,8 @@ template <int N, class Sine, int G, class Control>
   LaneState<N> at1[G], at2[G], at3[G], at4[G];
   PENDULA_EACH_GROUP {
     at1[g] = groups.y[g];
-    slopes<N, Sine>(groups.p[g], at1[g], groups.drive[g], groups.control[g], k1v[g], k1w[g]);
+    firstSlopes<N, Sine>(groups.p[g], at1[g], groups.drive[g], groups.control[g],
+                         groups.rightBase[g], groups.leftBase[g], k1v[g], k1w[g]);
   }
   // Each stage starts from a copy of the last point and slopes.
   std::memcpy(at2, at1, sizeof at2);

@@ -499,5 +499,41 @@ TEST(GuardedStep, RandomStatesAndParametersGiveTheReferenceBits) {
       static_cast<unsigned long long>(total.batch.fallbacks));
 }
 
+// Runs of many steps in one batch call, at step sizes and speeds where a batch takes the
+// sines of a step's later points from its first point's sine and cosine: each run gives
+// the reference's values and errors step for step.
+TEST(GuardedStep, RandomRunsOfManyStepsGiveTheReferenceBits) {
+  RandomTrajectories random(0x5eed1000);
+  constexpr int kRuns = 2048;
+  constexpr int kSteps = 300;
+  std::vector<Trajectory> batch;
+  for (int i = 0; i < kRuns; ++i) {
+    Trajectory t = random.next();
+    t.params.stepSize = std::min(t.params.stepSize, 0.05f);
+    t.params = withSteps(t.params);
+    t.state.rightVelocity = std::clamp(t.state.rightVelocity, -5.0f, 5.0f);
+    t.state.leftVelocity = std::clamp(t.state.leftVelocity, -5.0f, 5.0f);
+    batch.push_back(t);
+  }
+  std::vector<Trajectory> reference = batch;
+  for (Trajectory& t : reference) {
+    for (int step = 0; step < kSteps && t.error == 0; ++step) {
+      t.error = referenceStep(t.params, t.state);
+    }
+  }
+  guardedStepBatch(batch, kSteps);
+  int differences = 0;
+  for (int i = 0; i < kRuns; ++i) {
+    if (batch[i].error == reference[i].error && sameState(reference[i].state, batch[i].state)) {
+      continue;
+    }
+    if (differences++ == 0) {
+      ADD_FAILURE() << "run " << i << ": "
+                    << sameState(reference[i].state, batch[i].state).message();
+    }
+  }
+  EXPECT_EQ(differences, 0);
+}
+
 }  // namespace
 }  // namespace pendula
