@@ -38,12 +38,14 @@ void BM_SweepOneCore(benchmark::State& st) {
 }
 BENCHMARK(BM_SweepOneCore)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// All cores: 4096 points of 2000 steps, a few seconds of one core, enough small pieces
+// All cores: 4096 points of 8000 steps, a few seconds of one core, enough small pieces
 // for every thread to stay busy to the end.
 constexpr std::int64_t kAllCoresPoints = 4096;
-constexpr std::int64_t kAllCoresSteps = 2000;
+constexpr std::int64_t kAllCoresSteps = 8000;
 
 // The machine's load average before it starts tells how many cores other work held.
+// Each side counts its fastest round: other work on a shared machine only ever slows a
+// round down.
 void BM_SweepAllCores(benchmark::State& st) {
   const int cores = omp_get_max_threads();
   double load = 0;
@@ -53,21 +55,23 @@ void BM_SweepAllCores(benchmark::State& st) {
   double oneSeconds = 0;
   double allSeconds = 0;
   for (auto _ : st) {
-    oneSeconds += timeSweep(one);
+    const double oneRound = timeSweep(one);
     const double seconds = timeSweep(all);
-    allSeconds += seconds;
+    oneSeconds = oneSeconds > 0 ? std::min(oneSeconds, oneRound) : oneRound;
+    allSeconds = allSeconds > 0 ? std::min(allSeconds, seconds) : seconds;
     st.SetIterationTime(seconds);
   }
   st.counters["cores"] = cores;
   st.counters["speed_up"] = oneSeconds / allSeconds;
   st.counters["figure"] = oneSeconds / allSeconds / cores;
 }
-BENCHMARK(BM_SweepAllCores)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SweepAllCores)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // All cores against what the machine itself gives on all cores: the guarded batch step
 // alone on the same trajectories, shared over the same threads in pieces of eight.
 // Independent work on every core runs slower per core than on one core alone where the
-// cores share caches, memory or a clock; this figure leaves that out.
+// cores share caches, memory or a clock; this figure leaves that out. Fastest rounds, as
+// above.
 void BM_SweepAllCoresAgainstFloor(benchmark::State& st) {
   const int cores = omp_get_max_threads();
   const lab::SweepSettings all = rangeSweep(kAllCoresPoints, kAllCoresSteps, cores);
@@ -76,7 +80,7 @@ void BM_SweepAllCoresAgainstFloor(benchmark::State& st) {
   for (auto _ : st) {
     std::vector<Trajectory> trajectories = startedTrajectories(all);
     const std::int64_t pieces = (kAllCoresPoints + 7) / 8;
-    floorSeconds += secondsOf([&] {
+    const double floorRound = secondsOf([&] {
 #pragma omp parallel for schedule(dynamic, 1) num_threads(cores)
       for (std::int64_t piece = 0; piece < pieces; ++piece) {
         const std::size_t first = static_cast<std::size_t>(piece) * 8;
@@ -87,7 +91,8 @@ void BM_SweepAllCoresAgainstFloor(benchmark::State& st) {
     });
     benchmark::DoNotOptimize(trajectories.data());
     const double seconds = timeSweep(all);
-    sweepSeconds += seconds;
+    floorSeconds = floorSeconds > 0 ? std::min(floorSeconds, floorRound) : floorRound;
+    sweepSeconds = sweepSeconds > 0 ? std::min(sweepSeconds, seconds) : seconds;
     st.SetIterationTime(seconds);
   }
   st.counters["cores"] = cores;
@@ -95,7 +100,7 @@ void BM_SweepAllCoresAgainstFloor(benchmark::State& st) {
 }
 BENCHMARK(BM_SweepAllCoresAgainstFloor)
     ->UseManualTime()
-    ->Iterations(2)
+    ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

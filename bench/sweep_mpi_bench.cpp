@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,7 @@
 namespace pendula::bench {
 namespace {
 
-// 16384 points of 19200 steps, about eight seconds on 4 cores: long enough that the
+// 16384 points of 19200 steps, about six seconds on 4 cores: long enough that the
 // start of the ranks (about 0.4 s) weighs as it does in a sweep worth sharing out.
 // Ranks and threads take the same blocks of 1041 points, four rounds.
 std::vector<std::string> sweepCommand(const std::string& output, int threads) {
@@ -59,13 +60,16 @@ void BM_SweepMpi4Ranks(benchmark::State& st) {
       st.SkipWithError("FAILED: the files of 4 MPI ranks and of 4 threads differ");
       break;
     }
-    threadsSeconds += threads.seconds;
-    ranksSeconds += ranks.seconds;
+    // Each side counts its fastest round: other work on a shared machine only ever
+    // slows a round down.
+    threadsSeconds =
+        threadsSeconds > 0 ? std::min(threadsSeconds, threads.seconds) : threads.seconds;
+    ranksSeconds = ranksSeconds > 0 ? std::min(ranksSeconds, ranks.seconds) : ranks.seconds;
     st.SetIterationTime(ranks.seconds);
   }
   if (ranksSeconds > 0) st.counters["figure"] = threadsSeconds / ranksSeconds;
 }
-BENCHMARK(BM_SweepMpi4Ranks)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SweepMpi4Ranks)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pendula::bench

@@ -2,6 +2,7 @@
 // trajectory on one core, against a sweep's trajectory-steps per second on one core.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -92,12 +93,17 @@ void BM_SweepAgainstXppaut(benchmark::State& st) {
   std::vector<std::string> timedCommand = {*xppaut, timed.string()};
   timedCommand.insert(timedCommand.end(), quiet.begin(), quiet.end());
 
-  // The sweep of the one-core benchmark, repeated to a few tenths of a second.
+  // The sweep of the one-core benchmark, repeated to about as long as XPPAUT runs, after
+  // one untimed run that binds the libraries' functions and fills the caches.
   constexpr std::int64_t kPoints = 64;
   constexpr std::int64_t kSteps = 4000;
-  constexpr int kSweeps = 4;
+  constexpr int kSweeps = 16;
   const lab::SweepSettings sweep = rangeSweep(kPoints, kSteps, 1);
+  timeSweep(sweep);
 
+  // Each of a few rounds times XPPAUT and then the sweeps, each about a second; the
+  // figure takes each side's fastest round, since other work on a shared machine only
+  // ever slows a round down.
   double peerSeconds = 0;
   double sweepSeconds = 0;
   for (auto _ : st) {
@@ -108,19 +114,20 @@ void BM_SweepAgainstXppaut(benchmark::State& st) {
       st.SkipWithError("FAILED: xppaut did not run all its steps");
       break;
     }
-    peerSeconds += peer.seconds;
-    for (int i = 0; i < kSweeps; ++i) sweepSeconds += timeSweep(sweep);
+    double sweeps = 0;
+    for (int i = 0; i < kSweeps; ++i) sweeps += timeSweep(sweep);
+    peerSeconds = peerSeconds > 0 ? std::min(peerSeconds, peer.seconds) : peer.seconds;
+    sweepSeconds = sweepSeconds > 0 ? std::min(sweepSeconds, sweeps) : sweeps;
     st.SetIterationTime(peer.seconds);
   }
   if (peerSeconds <= 0) return;
-  const double iterations = static_cast<double>(st.iterations());
-  const double peerRate = kPeerSteps * iterations / peerSeconds;
-  const double sweepRate = kPoints * kSteps * kSweeps * iterations / sweepSeconds;
+  const double peerRate = kPeerSteps / peerSeconds;
+  const double sweepRate = kPoints * kSteps * kSweeps / sweepSeconds;
   st.counters["xppaut_steps_per_s"] = peerRate;
   st.counters["sweep_steps_per_s"] = sweepRate;
   st.counters["figure"] = sweepRate / peerRate;
 }
-BENCHMARK(BM_SweepAgainstXppaut)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SweepAgainstXppaut)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pendula::bench
