@@ -11,6 +11,7 @@
 #include "lab/guarded_step.h"
 #include "lab/lab_errors.h"
 #include "lab/stop_signals.h"
+#include "lab/sweep_shares.h"
 #include "services/errors.h"
 
 namespace pendula::lab {
@@ -223,31 +224,39 @@ SweepSummary runSweep(const SweepSettings& settings, const ResultSink& sink, Ste
   SweepSummary summary;
   std::vector<PointResult> results;
   for (std::int64_t roundFirst = hooks.firstPoint; roundFirst < points; roundFirst += round) {
-    const std::int64_t first = std::min(points, roundFirst + block * processes.rank());
-    const std::int64_t count = std::min(block, points - first);
+    const std::int64_t roundCount = std::min(round, points - roundFirst);
+    const std::vector<Stretch> stretches =
+        rankStretches(roundFirst, roundCount, batch, processes.rank(), processes.size());
+    // Where each stretch's results go among this rank's.
+    std::vector<std::int64_t> offsets;
+    std::int64_t count = 0;
+    for (const Stretch& stretch : stretches) {
+      offsets.push_back(count);
+      count += stretch.count;
+    }
     results.assign(static_cast<std::size_t>(count), PointResult{});
     std::exception_ptr failure;
     int stopSignal = 0;
     std::atomic<std::int64_t> done{0};
-    const std::int64_t batches = (count + batch - 1) / batch;
+    const std::int64_t batches = static_cast<std::int64_t>(stretches.size());
 #pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
     for (std::int64_t b = 0; b < batches; ++b) {
       try {
-        const std::int64_t from = b * batch;
-        const std::int64_t to = std::min(count, from + batch);
+        const Stretch& stretch = stretches[b];
+        const std::int64_t from = offsets[b];
         if (step != nullptr) {
-          results[from] = measurePoint(settings.grid.inputsAt(settings.base, first + from),
+          results[from] = measurePoint(settings.grid.inputsAt(settings.base, stretch.first),
                                        settings.ignore, settings.store, settings.measures, step);
         } else {
           std::vector<SweepInputs> inputs;
-          for (std::int64_t i = from; i < to; ++i) {
-            inputs.push_back(settings.grid.inputsAt(settings.base, first + i));
+          for (std::int64_t i = 0; i < stretch.count; ++i) {
+            inputs.push_back(settings.grid.inputsAt(settings.base, stretch.first + i));
           }
           std::vector<PointResult> measured =
               measureBatch(inputs, settings.ignore, settings.store, settings.measures);
           std::move(measured.begin(), measured.end(), results.begin() + from);
         }
-        const std::int64_t now = done += to - from;
+        const std::int64_t now = done += stretch.count;
         if (reports && omp_get_thread_num() == 0) {
           hooks.progress(std::min(points, roundFirst + now * processes.size()));
         }
@@ -262,7 +271,10 @@ SweepSummary runSweep(const SweepSettings& settings, const ResultSink& sink, Ste
     if (failure) std::rethrow_exception(failure);
     // Every rank learns whether one of them was asked to stop, and all stop together.
     if (const int signal = processes.agree(stopSignal)) throw StopRequested{signal};
-    const std::vector<PointResult> gathered = processes.gather(results);
+    const std::vector<PointResult> gathered =
+        processes.rank() == 0
+            ? inGridOrder(processes.gather(results), roundCount, batch, processes.size())
+            : processes.gather(results);
     std::exception_ptr refused;
     if (processes.rank() == 0) {
       summary.points += static_cast<std::int64_t>(gathered.size());

@@ -1,0 +1,36 @@
+// Sharing a round's batches over the ranks and putting their results back in order.
+#include "lab/sweep_shares.h"
+
+#include <algorithm>
+#include <iterator>
+#include <stdexcept>
+
+namespace pendula::lab {
+
+std::vector<Stretch> rankStretches(std::int64_t roundFirst, std::int64_t roundCount,
+                                   std::int64_t batch, int rank, int ranks) {
+  std::vector<Stretch> stretches;
+  for (std::int64_t from = batch * rank; from < roundCount; from += batch * ranks) {
+    stretches.push_back({roundFirst + from, std::min(batch, roundCount - from)});
+  }
+  return stretches;
+}
+
+std::vector<PointResult> inGridOrder(std::vector<PointResult> gathered, std::int64_t roundCount,
+                                     std::int64_t batch, int ranks) {
+  if (ranks == 1) return gathered;
+  if (static_cast<std::int64_t>(gathered.size()) != roundCount) {
+    throw std::logic_error("the ranks' results do not cover their round");
+  }
+  std::vector<PointResult> ordered(gathered.size());
+  auto next = gathered.begin();
+  for (int rank = 0; rank < ranks; ++rank) {
+    for (const Stretch& s : rankStretches(0, roundCount, batch, rank, ranks)) {
+      std::move(next, next + s.count, ordered.begin() + s.first);
+      next += s.count;
+    }
+  }
+  return ordered;
+}
+
+}  // namespace pendula::lab

@@ -1,0 +1,30 @@
+// How a round of a sweep's grid points is shared over the ranks of an MPI run: every
+// rank takes every size-th batch of the round from its own rank on, so that the costly
+// stretches of a grid (fast rotations, whose steps take longer, or runs that end early)
+// fall to all ranks alike instead of to the one that owns them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "lab/point_measures.h"
+
+namespace pendula::lab {
+
+// Consecutive grid points from `first` on.
+struct Stretch {
+  std::int64_t first = 0;
+  std::int64_t count = 0;
+};
+
+// The batches of the round [roundFirst, roundFirst + roundCount) that rank `rank` of
+// `ranks` takes, in grid order; a batch holds `batch` points, the round's last fewer.
+std::vector<Stretch> rankStretches(std::int64_t roundFirst, std::int64_t roundCount,
+                                   std::int64_t batch, int rank, int ranks);
+
+// The round's results in grid order, from what the ranks measured one after the other
+// in rank order, each rank's in the order of its stretches.
+std::vector<PointResult> inGridOrder(std::vector<PointResult> gathered, std::int64_t roundCount,
+                                     std::int64_t batch, int ranks);
+
+}  // namespace pendula::lab
