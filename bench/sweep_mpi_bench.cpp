@@ -12,11 +12,11 @@
 namespace pendula::bench {
 namespace {
 
-// 16384 points of 19200 steps, about six seconds on 4 cores: long enough that the
+// 16384 points of 32000 steps, about eight seconds on 4 cores: long enough that the
 // start of the ranks (about 0.4 s) weighs as it does in a sweep worth sharing out.
-// Ranks and threads take the same blocks of 1041 points, four rounds.
+// Ranks and threads take the same rounds of 625 points a thread, seven rounds.
 std::vector<std::string> sweepCommand(const std::string& output, int threads) {
-  return {PENDULA_PROGRAM, "sweep", "--vary",    "drive-amplitude=0:2:16384", "--store", "19200",
+  return {PENDULA_PROGRAM, "sweep", "--vary",    "drive-amplitude=0:2:16384", "--store", "32000",
           "--measure",     "range", "--threads", std::to_string(threads),     "-o",      output};
 }
 
