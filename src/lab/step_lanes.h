@@ -145,12 +145,11 @@ inline LaneParams<1> oneLane(const PendulumParams& params) {
 template <int N>
 [[gnu::always_inline]] inline typename Types<N>::D widen(typename Types<N>::F f) {
   // GCC 12 splits the generic conversion of four floats in two halves and a merge
-  // through memory; the one instruction that does it is asked for by name.
-  if constexpr (N == 4) {
-    return __builtin_ia32_cvtps2pd256(f);
-  } else {
-    return __builtin_convertvector(f, typename Types<N>::D);
-  }
+  // through memory; there the one instruction that does it is asked for by name.
+#if defined(__GNUC__) && !defined(__clang__)
+  if constexpr (N == 4) return __builtin_ia32_cvtps2pd256(f);
+#endif
+  return __builtin_convertvector(f, typename Types<N>::D);
 }
 
 template <int N>
