@@ -205,6 +205,10 @@ TEST(Soak, RandomKeysForALongRun) {
   EXPECT_LT(frontend.polls(), polls + 1000) << "the tail did not end the program";
   EXPECT_EQ(machine.files.openCount(), 0);
 
+  // Under AddressSanitizer freed memory waits in its quarantine before it is used again,
+  // so resident memory grows with every allocation for a long while by design; there
+  // LeakSanitizer looks for leaks at the end instead.
+#if !defined(__SANITIZE_ADDRESS__)
   const auto& memory = frontend.memory();
   if (memory.size() >= 8) {
     const long settled = memory[memory.size() / 4];
@@ -214,6 +218,7 @@ TEST(Soak, RandomKeysForALongRun) {
     }
     EXPECT_LE(highest, settled + 4096) << "resident memory grew from " << settled << " kB";
   }
+#endif
 
   for (const char* prompt : kPrompts) {
     const auto found = frontend.promptsSeen().find(prompt);
