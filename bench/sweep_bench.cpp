@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <span>
 
+#include "fastest_round.h"
 #include "timed_sweeps.h"
 
 namespace pendula::bench {
@@ -44,8 +45,7 @@ constexpr std::int64_t kAllCoresPoints = 4096;
 constexpr std::int64_t kAllCoresSteps = 8000;
 
 // The machine's load average before it starts tells how many cores other work held.
-// Each side counts its fastest round: other work on a shared machine only ever slows a
-// round down.
+// Each side counts its fastest round.
 void BM_SweepAllCores(benchmark::State& st) {
   const int cores = omp_get_max_threads();
   double load = 0;
@@ -57,8 +57,8 @@ void BM_SweepAllCores(benchmark::State& st) {
   for (auto _ : st) {
     const double oneRound = timeSweep(one);
     const double seconds = timeSweep(all);
-    oneSeconds = oneSeconds > 0 ? std::min(oneSeconds, oneRound) : oneRound;
-    allSeconds = allSeconds > 0 ? std::min(allSeconds, seconds) : seconds;
+    keepFastest(oneSeconds, oneRound);
+    keepFastest(allSeconds, seconds);
     st.SetIterationTime(seconds);
   }
   st.counters["cores"] = cores;
@@ -91,8 +91,8 @@ void BM_SweepAllCoresAgainstFloor(benchmark::State& st) {
     });
     benchmark::DoNotOptimize(trajectories.data());
     const double seconds = timeSweep(all);
-    floorSeconds = floorSeconds > 0 ? std::min(floorSeconds, floorRound) : floorRound;
-    sweepSeconds = sweepSeconds > 0 ? std::min(sweepSeconds, seconds) : seconds;
+    keepFastest(floorSeconds, floorRound);
+    keepFastest(sweepSeconds, seconds);
     st.SetIterationTime(seconds);
   }
   st.counters["cores"] = cores;

@@ -3,11 +3,11 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "child_process.h"
+#include "fastest_round.h"
 
 namespace pendula::bench {
 namespace {
@@ -60,11 +60,8 @@ void BM_SweepMpi4Ranks(benchmark::State& st) {
       st.SkipWithError("FAILED: the files of 4 MPI ranks and of 4 threads differ");
       break;
     }
-    // Each side counts its fastest round: other work on a shared machine only ever
-    // slows a round down.
-    threadsSeconds =
-        threadsSeconds > 0 ? std::min(threadsSeconds, threads.seconds) : threads.seconds;
-    ranksSeconds = ranksSeconds > 0 ? std::min(ranksSeconds, ranks.seconds) : ranks.seconds;
+    keepFastest(threadsSeconds, threads.seconds);
+    keepFastest(ranksSeconds, ranks.seconds);
     st.SetIterationTime(ranks.seconds);
   }
   if (ranksSeconds > 0) st.counters["figure"] = threadsSeconds / ranksSeconds;

@@ -2,7 +2,6 @@
 // trajectory on one core, against a sweep's trajectory-steps per second on one core.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "fastest_round.h"
 #include "lab/sweep_step.h"
 #include "timed_sweeps.h"
 
@@ -101,9 +101,8 @@ void BM_SweepAgainstXppaut(benchmark::State& st) {
   const lab::SweepSettings sweep = rangeSweep(kPoints, kSteps, 1);
   timeSweep(sweep);
 
-  // Each of a few rounds times XPPAUT and then the sweeps, each about a second; the
-  // figure takes each side's fastest round, since other work on a shared machine only
-  // ever slows a round down.
+  // Each of a few rounds times XPPAUT and then the sweeps, each about a second; each
+  // side counts its fastest round.
   double peerSeconds = 0;
   double sweepSeconds = 0;
   for (auto _ : st) {
@@ -116,8 +115,8 @@ void BM_SweepAgainstXppaut(benchmark::State& st) {
     }
     double sweeps = 0;
     for (int i = 0; i < kSweeps; ++i) sweeps += timeSweep(sweep);
-    peerSeconds = peerSeconds > 0 ? std::min(peerSeconds, peer.seconds) : peer.seconds;
-    sweepSeconds = sweepSeconds > 0 ? std::min(sweepSeconds, sweeps) : sweeps;
+    keepFastest(peerSeconds, peer.seconds);
+    keepFastest(sweepSeconds, sweeps);
     st.SetIterationTime(peer.seconds);
   }
   if (peerSeconds <= 0) return;

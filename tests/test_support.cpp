@@ -66,6 +66,14 @@ void writeFile(const std::filesystem::path& path, const std::string& contents) {
   out << contents;
 }
 
+void changeByte(const std::filesystem::path& path, int line, std::size_t column) {
+  std::string text = readFile(path);
+  std::size_t at = 0;
+  for (int i = 1; i < line; ++i) at = text.find('\n', at) + 1;
+  text[at + column] = text[at + column] == '9' ? '8' : '9';
+  writeFile(path, text);
+}
+
 RunResult runPendula(const std::filesystem::path& directory,
                      const std::vector<std::string>& arguments) {
   const auto outPath = directory / ".stdout";

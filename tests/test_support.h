@@ -2,6 +2,7 @@
 // binary in a directory of their own.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -27,6 +28,9 @@ std::string readFile(const std::filesystem::path& path);
 // The names in `directory`, sorted, so a test sees any temporary file left behind.
 std::vector<std::string> namesIn(const std::filesystem::path& directory);
 void writeFile(const std::filesystem::path& path, const std::string& contents);
+// Changes the byte at `column` (from 0) of line `line` (from 1) of `path`: a 9 to an 8,
+// anything else to a 9.
+void changeByte(const std::filesystem::path& path, int line, std::size_t column);
 // The float a text of the program's output reads as (std::from_chars; 0 for none).
 float floatOf(const std::string& text);
 

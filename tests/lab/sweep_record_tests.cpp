@@ -72,15 +72,6 @@ std::string programLines(const std::string& errors) {
 json readJson(const fs::path& path) { return json::parse(readFile(path)); }
 void writeJson(const fs::path& path, const json& value) { writeFile(path, value.dump(2)); }
 
-// Changes the byte at `column` (from 0) of line `line` (from 1).
-void changeByte(const fs::path& path, int line, std::size_t column) {
-  std::string text = readFile(path);
-  std::size_t at = 0;
-  for (int i = 1; i < line; ++i) at = text.find('\n', at) + 1;
-  text[at + column] = text[at + column] == '9' ? '8' : '9';
-  writeFile(path, text);
-}
-
 TEST(SweepRecord, EverySweepVerifiesAsIdenticalAndVerifyLeavesNothing) {
   struct Case {
     const char* what;

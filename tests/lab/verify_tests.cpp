@@ -17,15 +17,6 @@ namespace fs = std::filesystem;
 const std::vector<std::string> kCollect = {"collect", "--store", "100",      "--coupling", "0.1",
                                            "--csv",   "s.csv",   "--record", "run.json"};
 
-// Changes the byte at `column` (from 0) of line `line` (from 1) of `path`.
-void changeByte(const fs::path& path, int line, std::size_t column) {
-  std::string text = readFile(path);
-  std::size_t at = 0;
-  for (int i = 1; i < line; ++i) at = text.find('\n', at) + 1;
-  text[at + column] = text[at + column] == '9' ? '8' : '9';
-  writeFile(path, text);
-}
-
 class Verify : public ::testing::Test {
  protected:
   void SetUp() override {
