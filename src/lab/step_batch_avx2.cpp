@@ -38,22 +38,22 @@ namespace pendula {
 
 namespace {
 
-// The double sine four lanes at a time: SLEEF's 3.5 ULP form where every argument lies
-// within its documented range, the 1.0 ULP form otherwise (the bound counts 3.5 ULP).
-[[gnu::always_inline]] inline __m256d sine4(__m256d x) {
+// Whether every lane lies within the documented range of SLEEF's 3.5 ULP forms; beyond
+// it the 1.0 ULP forms are taken (the bound counts 3.5 ULP either way).
+[[gnu::always_inline]] inline bool withinFastRange(__m256d x) {
   const __m256d magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), x);
   const __m256d within = _mm256_cmp_pd(magnitude, _mm256_set1_pd(1e14), _CMP_LE_OQ);
-  if (_mm256_movemask_pd(within) == 0xF) return Sleef_sind4_u35avx2(x);
-  return Sleef_sind4_u10avx2(x);
+  return _mm256_movemask_pd(within) == 0xF;
 }
 
-// The sine and cosine four lanes at a time, both within 3.5 ULP (1.0 ULP outside the
-// 3.5 ULP form's range), as sine4 chooses.
+// The double sine four lanes at a time.
+[[gnu::always_inline]] inline __m256d sine4(__m256d x) {
+  return withinFastRange(x) ? Sleef_sind4_u35avx2(x) : Sleef_sind4_u10avx2(x);
+}
+
+// The sine and cosine four lanes at a time.
 [[gnu::always_inline]] inline SleefSinCos4 sineAndCosine4(__m256d x) {
-  const __m256d magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), x);
-  const __m256d within = _mm256_cmp_pd(magnitude, _mm256_set1_pd(1e14), _CMP_LE_OQ);
-  if (_mm256_movemask_pd(within) == 0xF) return Sleef_sincosd4_u35avx2(x);
-  return Sleef_sincosd4_u10avx2(x);
+  return withinFastRange(x) ? Sleef_sincosd4_u35avx2(x) : Sleef_sincosd4_u10avx2(x);
 }
 
 struct Avx2Sine {
