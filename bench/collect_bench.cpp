@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <optional>
 
-#include "lab/collect.h"
-#include "lab/guarded_step.h"
+#include "lab/collect/collect.h"
+#include "lab/step/guarded_step.h"
 #include "main/pendulum_model.h"
-#include "services/number_forms.h"
+#include "services/runtime/number_forms.h"
 
 namespace {
 

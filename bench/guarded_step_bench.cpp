@@ -5,9 +5,9 @@
 #include <cmath>
 #include <vector>
 
-#include "lab/guarded_step.h"
+#include "lab/step/guarded_step.h"
 #include "main/pendulum_model.h"
-#include "services/number_forms.h"
+#include "services/runtime/number_forms.h"
 
 namespace pendula {
 namespace {

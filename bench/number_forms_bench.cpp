@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "services/number_forms.h"
+#include "services/runtime/number_forms.h"
 
 namespace {
 

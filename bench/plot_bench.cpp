@@ -8,10 +8,10 @@
 #include <chrono>
 #include <cmath>
 
-#include "lab/plot_kinds.h"
-#include "lab/plot_render.h"
+#include "lab/figure/plot_render.h"
+#include "lab/plot/plot_kinds.h"
 #include "main/pendulum_model.h"
-#include "services/number_forms.h"
+#include "services/runtime/number_forms.h"
 
 namespace {
 

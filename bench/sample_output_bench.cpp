@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "services/files.h"
+#include "services/files/files.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // bobs and the axle on the VGA simulation screen.
 #include <benchmark/benchmark.h>
 
-#include "services/font.h"
-#include "services/screen.h"
+#include "services/screen/font.h"
+#include "services/screen/screen.h"
 
 namespace {
 

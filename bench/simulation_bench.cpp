@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "main/swing2.h"
-#include "services/font.h"
+#include "services/screen/font.h"
 
 namespace pendula {
 

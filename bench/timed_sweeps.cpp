@@ -5,7 +5,7 @@
 
 #include <span>
 
-#include "lab/sweep_step.h"
+#include "lab/sweep/run/sweep_step.h"
 
 namespace pendula::bench {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "lab/guarded_step.h"
-#include "lab/sweep_runner.h"
+#include "lab/step/guarded_step.h"
+#include "lab/sweep/run/sweep_runner.h"
 
 namespace pendula::bench {
 

@@ -11,7 +11,7 @@
 
 #include "child_process.h"
 #include "fastest_round.h"
-#include "lab/sweep_step.h"
+#include "lab/sweep/run/sweep_step.h"
 #include "timed_sweeps.h"
 
 namespace pendula::bench {

@@ -13,7 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "services/errors.h"
+#include "services/runtime/errors.h"
 
 extern char** environ;
 

@@ -74,8 +74,8 @@ std::string dumpRow(const std::string& dump, int row);
 #include <deque>
 #include <stdexcept>
 
-#include "services/font.h"
 #include "services/frontend.h"
+#include "services/screen/font.h"
 
 namespace pendula::testing {
 

@@ -7,13 +7,13 @@
 #include <memory>
 
 #include "app/subcommand.h"
-#include "lab/collect.h"
-#include "lab/collect_run.h"
-#include "lab/lab_errors.h"
-#include "lab/model_input_fields.h"
-#include "lab/plot_figure.h"
-#include "lab/plot_run.h"
-#include "services/number_forms.h"
+#include "lab/base/lab_errors.h"
+#include "lab/base/model_input_fields.h"
+#include "lab/collect/collect.h"
+#include "lab/collect/collect_run.h"
+#include "lab/figure/plot_figure.h"
+#include "lab/plot/plot_run.h"
+#include "services/runtime/number_forms.h"
 
 namespace pendula {
 

@@ -9,7 +9,7 @@
 #include <iostream>
 
 #include "app/subcommand.h"
-#include "lab/lab_errors.h"
+#include "lab/base/lab_errors.h"
 
 namespace pendula {
 

@@ -8,11 +8,11 @@
 #include <optional>
 
 #include "app/subcommand.h"
-#include "lab/collect_run.h"
-#include "lab/input_values.h"
-#include "lab/lab_errors.h"
-#include "lab/model_input_fields.h"
-#include "lab/plot_run.h"
+#include "lab/base/input_values.h"
+#include "lab/base/lab_errors.h"
+#include "lab/base/model_input_fields.h"
+#include "lab/collect/collect_run.h"
+#include "lab/plot/plot_run.h"
 
 namespace pendula {
 namespace {

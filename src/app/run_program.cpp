@@ -17,15 +17,15 @@
 #include "app/sweep_command.h"
 #include "app/verify_command.h"
 #include "main/swing2.h"
-#include "platform/frontends.h"
-#include "platform/headless_frontend.h"
-#include "platform/key_file.h"
-#include "platform/key_script.h"
-#include "platform/screen_dump_files.h"
-#include "platform/screen_image.h"
-#include "services/errors.h"
-#include "services/font.h"
+#include "platform/headless/headless_frontend.h"
+#include "platform/headless/key_file.h"
+#include "platform/headless/key_script.h"
+#include "platform/shared/frontends.h"
+#include "platform/shared/screen_dump_files.h"
+#include "platform/shared/screen_image.h"
 #include "services/machine.h"
+#include "services/runtime/errors.h"
+#include "services/screen/font.h"
 
 namespace pendula {
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "app/subcommand.h"
-#include "lab/sweep_job.h"
+#include "lab/sweep/sweep_job.h"
 
 namespace pendula {
 

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "app/subcommand.h"
-#include "lab/verify.h"
+#include "lab/verify/verify.h"
 
 namespace pendula {
 

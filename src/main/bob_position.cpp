@@ -22,7 +22,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "services/number_forms.h"
+#include "services/runtime/number_forms.h"
 
 namespace pendula {
 

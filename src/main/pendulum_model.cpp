@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "services/number_forms.h"
+#include "services/runtime/number_forms.h"
 
 namespace pendula {
 

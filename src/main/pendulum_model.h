@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "services/screen.h"
+#include "services/screen/screen.h"
 
 namespace pendula {
 

@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "main/swing2.h"
-#include "services/number_forms.h"
+#include "services/runtime/number_forms.h"
 
 namespace pendula {
 

@@ -4,7 +4,7 @@
 
 #include "main/bob_position.h"
 #include "main/swing2.h"
-#include "services/number_forms.h"
+#include "services/runtime/number_forms.h"
 
 namespace pendula {
 

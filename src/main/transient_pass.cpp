@@ -1,7 +1,7 @@
 // The transient pass of a data-collection run: steps that are neither shown, stored
 // nor waited for, stopped at once by a key.
 #include "main/swing2.h"
-#include "services/number_forms.h"
+#include "services/runtime/number_forms.h"
 
 namespace pendula {
 

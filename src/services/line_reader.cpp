@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "services/keyboard.h"
-#include "services/screen.h"
+#include "services/screen/screen.h"
 
 namespace pendula {
 namespace {

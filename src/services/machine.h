@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <string>
 
-#include "services/errors.h"
-#include "services/files.h"
-#include "services/font.h"
+#include "services/files/files.h"
 #include "services/frontend.h"
 #include "services/keyboard.h"
-#include "services/screen.h"
-#include "services/screen_dump.h"
+#include "services/runtime/errors.h"
+#include "services/screen/font.h"
+#include "services/screen/screen.h"
+#include "services/screen/screen_dump.h"
 
 namespace pendula {
 

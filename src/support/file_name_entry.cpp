@@ -2,8 +2,8 @@
 // and a trial open for writing that asks again when the file system refuses the name.
 #include <string>
 
-#include "services/errors.h"
 #include "services/line_reader.h"
+#include "services/runtime/errors.h"
 #include "support/demtools.h"
 
 namespace pendula {

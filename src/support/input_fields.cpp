@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "services/number_forms.h"
+#include "services/runtime/number_forms.h"
 #include "support/demtools.h"
 
 namespace pendula {

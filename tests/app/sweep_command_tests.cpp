@@ -6,7 +6,7 @@
 
 #include "app/options.h"
 #include "app/sweep_command.h"
-#include "lab/sweep_job.h"
+#include "lab/sweep/sweep_job.h"
 #include "test_support.h"
 
 namespace pendula {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "lab/plot_picture_check.h"
-#include "lab/plot_render.h"
-#include "lab/sweep_colours.h"
+#include "lab/figure/plot_render.h"
+#include "lab/plot/plot_picture_check.h"
+#include "lab/sweep/files/sweep_colours.h"
 #include "test_support.h"
 
 namespace pendula::testing {

@@ -20,11 +20,11 @@
 #include <string_view>
 
 #include "main/swing2.h"
-#include "platform/headless_frontend.h"
-#include "platform/key_script.h"
-#include "services/errors.h"
-#include "services/font.h"
+#include "platform/headless/headless_frontend.h"
+#include "platform/headless/key_script.h"
 #include "services/machine.h"
+#include "services/runtime/errors.h"
+#include "services/screen/font.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include "services/errors.h"
-#include "services/files.h"
+#include "services/files/files.h"
+#include "services/runtime/errors.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::filesystem::path path =

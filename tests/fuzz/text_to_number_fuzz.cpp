@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "services/errors.h"
-#include "services/number_forms.h"
+#include "services/runtime/errors.h"
+#include "services/runtime/number_forms.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

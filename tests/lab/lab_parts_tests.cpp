@@ -5,15 +5,16 @@
 #include <cmath>
 #include <string>
 
-#include "lab/input_values.h"
-#include "lab/lab_errors.h"
-#include "lab/overflow_quantity.h"
-#include "lab/progress_line.h"
-#include "lab/sha256.h"
-#include "lab/text_output.h"
+#include "lab/base/input_values.h"
+#include "lab/base/lab_errors.h"
+#include "lab/base/model_inputs.h"
+#include "lab/base/progress_line.h"
+#include "lab/record/sha256.h"
+#include "lab/record/text_output.h"
+#include "lab/step/overflow_quantity.h"
 #include "main/pendulum_model.h"
-#include "services/errors.h"
-#include "services/number_forms.h"
+#include "services/runtime/errors.h"
+#include "services/runtime/number_forms.h"
 #include "test_support.h"
 
 namespace pendula::lab {

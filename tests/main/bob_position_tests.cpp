@@ -8,7 +8,7 @@
 #include <random>
 
 #include "main/bob_position.h"
-#include "services/number_forms.h"
+#include "services/runtime/number_forms.h"
 
 namespace pendula {
 namespace {

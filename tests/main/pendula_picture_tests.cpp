@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "main/swing2.h"
-#include "services/font.h"
+#include "services/screen/font.h"
 
 namespace pendula {
 

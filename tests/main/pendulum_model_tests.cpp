@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "main/pendulum_model.h"
-#include "services/errors.h"
+#include "services/runtime/errors.h"
 
 namespace pendula {
 namespace {

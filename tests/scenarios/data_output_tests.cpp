@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "main/pendulum_model.h"
-#include "services/number_forms.h"
+#include "services/runtime/number_forms.h"
 #include "test_support.h"
 
 namespace pendula::testing {

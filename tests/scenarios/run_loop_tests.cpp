@@ -4,7 +4,7 @@
 #include <string>
 
 #include "main/pendulum_model.h"
-#include "services/errors.h"
+#include "services/runtime/errors.h"
 #include "test_support.h"
 
 namespace pendula::testing {

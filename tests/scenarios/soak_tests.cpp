@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "main/swing2.h"
-#include "platform/screen_dump_files.h"
+#include "platform/shared/screen_dump_files.h"
 #include "test_support.h"
 
 namespace pendula::testing {

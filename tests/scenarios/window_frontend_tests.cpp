@@ -12,10 +12,10 @@
 #include <regex>
 #include <sstream>
 
-#include "platform/screen_image.h"
-#include "platform/window_geometry.h"
+#include "platform/shared/screen_image.h"
+#include "platform/shared/window_geometry.h"
 #include "scenarios/spawned_process.h"
-#include "services/screen.h"
+#include "services/screen/screen.h"
 #include "test_support.h"
 
 // Last: Xlib's macros (None, Bool, Status) must not meet the headers above.

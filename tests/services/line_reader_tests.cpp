@@ -7,7 +7,7 @@
 
 #include "services/keyboard.h"
 #include "services/line_reader.h"
-#include "services/screen.h"
+#include "services/screen/screen.h"
 #include "test_support.h"
 
 namespace pendula {

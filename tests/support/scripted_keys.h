@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "services/screen.h"
+#include "services/screen/screen.h"
 #include "test_support.h"
 
 namespace pendula::testing {

@@ -1,11 +1,11 @@
 // Reading the lab's number options with the program's own conversion and ranges.
-#include "lab/input_values.h"
+#include "lab/base/input_values.h"
 
 #include <regex>
 
-#include "lab/lab_errors.h"
-#include "services/errors.h"
-#include "services/number_forms.h"
+#include "lab/base/lab_errors.h"
+#include "services/runtime/errors.h"
+#include "services/runtime/number_forms.h"
 
 namespace pendula::lab {
 

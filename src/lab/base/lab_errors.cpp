@@ -1,5 +1,5 @@
 // The texts of the lab's one-line messages.
-#include "lab/lab_errors.h"
+#include "lab/base/lab_errors.h"
 
 #include <cstring>
 

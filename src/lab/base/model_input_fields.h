@@ -3,8 +3,8 @@
 
 #include <array>
 
-#include "lab/collect_settings.h"
-#include "lab/input_values.h"
+#include "lab/base/input_values.h"
+#include "lab/base/model_inputs.h"
 
 namespace pendula::lab {
 

@@ -1,5 +1,5 @@
 // Drawing and clearing the progress line of a batch run.
-#include "lab/progress_line.h"
+#include "lab/base/progress_line.h"
 
 #include <unistd.h>
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "lab/collect_run.h"
+#include "lab/base/step_counter.h"
 
 namespace pendula::lab {
 

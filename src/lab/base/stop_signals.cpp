@@ -1,7 +1,7 @@
 // The flag set by SIGINT and SIGTERM during a batch run.
-#include "lab/stop_signals.h"
+#include "lab/base/stop_signals.h"
 
-#include "lab/lab_errors.h"
+#include "lab/base/lab_errors.h"
 
 namespace pendula::lab {
 

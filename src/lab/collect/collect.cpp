@@ -1,6 +1,6 @@
 // `pendula collect`: the checks, the atomic output files, the run, its record, and the
 // exit status of every way it can end.
-#include "lab/collect.h"
+#include "lab/collect/collect.h"
 
 #include <csignal>
 #include <filesystem>
@@ -8,12 +8,12 @@
 #include <memory>
 #include <optional>
 
-#include "lab/drive_section.h"
-#include "lab/lab_errors.h"
-#include "lab/progress_line.h"
-#include "lab/run_record.h"
-#include "lab/sample_writers.h"
-#include "lab/stop_signals.h"
+#include "lab/base/lab_errors.h"
+#include "lab/base/progress_line.h"
+#include "lab/base/stop_signals.h"
+#include "lab/collect/run_record.h"
+#include "lab/collect/sample_writers.h"
+#include "lab/measures/drive_section.h"
 
 namespace pendula::lab {
 

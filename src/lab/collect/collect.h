@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "lab/collect_run.h"
-#include "lab/collect_settings.h"
-#include "lab/text_output.h"
+#include "lab/collect/collect_run.h"
+#include "lab/collect/collect_settings.h"
+#include "lab/record/text_output.h"
 
 namespace pendula::lab {
 

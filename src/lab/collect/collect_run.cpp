@@ -1,16 +1,16 @@
 // The batch collection's stepping loop and the one choice of its step.
-#include "lab/collect_run.h"
+#include "lab/collect/collect_run.h"
 
 #include <charconv>
 #include <string>
 
-#include "lab/drive_section.h"
-#include "lab/guarded_step.h"
-#include "lab/lab_errors.h"
-#include "lab/overflow_quantity.h"
-#include "lab/stop_signals.h"
-#include "services/errors.h"
-#include "services/number_forms.h"
+#include "lab/base/lab_errors.h"
+#include "lab/base/stop_signals.h"
+#include "lab/measures/drive_section.h"
+#include "lab/step/guarded_step.h"
+#include "lab/step/overflow_quantity.h"
+#include "services/runtime/errors.h"
+#include "services/runtime/number_forms.h"
 
 namespace pendula::lab {
 
@@ -58,31 +58,6 @@ Stepper chooseStepper(bool reference) {
   if (reference) return rk4Step;  // the definition of every number
   // The guarded step gives the reference's bits, and its overflows at the same formula.
   return [](const PendulumParams& params, SimState& state) { guardedRk4Step(params, state); };
-}
-
-PendulumParams paramsOf(const ModelInputs& in) {
-  PendulumParams params;
-  params.rightFriction = in.rightFriction;
-  params.driveAmplitude = in.driveAmplitude;
-  params.driveFrequency = in.driveFrequency;
-  params.leftFriction = in.leftFriction;
-  params.coupling = in.coupling;
-  params.stepSize = in.stepSize;
-  params.rodLength = 60.0f;
-  params.halfStep = storeSingle(static_cast<long double>(params.stepSize) / 2);
-  params.sixthStep = storeSingle(static_cast<long double>(params.stepSize) / 6);
-  return params;
-}
-
-SimState stateOf(const ModelInputs& in) {
-  SimState state;
-  state.rightAngle = state.initialRightAngle = in.rightAngle;
-  state.rightVelocity = state.initialRightVelocity = in.rightVelocity;
-  state.leftAngle = state.initialLeftAngle = in.leftAngle;
-  state.leftVelocity = state.initialLeftVelocity = in.leftVelocity;
-  state.time = 0;
-  state.stepCount = 0;
-  return state;
 }
 
 void runCollection(const ModelInputs& inputs, std::int64_t ignore, std::int64_t store,

@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "lab/collect_settings.h"
+#include "lab/base/step_counter.h"
+#include "lab/collect/collect_settings.h"
 #include "main/pendulum_model.h"
 
 namespace pendula::lab {
@@ -25,19 +26,6 @@ class SampleObserver {
   virtual void start(const PendulumParams& /*params*/, const SimState& /*state*/) {}
   virtual void sample(std::int64_t n, const SimState& state) = 0;
 };
-
-// Told how many of the run's steps (transient and samples) are done.
-class StepCounter {
- public:
-  virtual ~StepCounter() = default;
-  virtual void stepsDone(std::int64_t done) = 0;
-};
-
-// The parameters a restart makes of `inputs`: halfStep and sixthStep derived.
-PendulumParams paramsOf(const ModelInputs& inputs);
-
-// The state a restart makes of `inputs`: time 0, the initial values copied.
-SimState stateOf(const ModelInputs& inputs);
 
 // Runs `ignore` transient steps and `store` sampled ones. Throws OverflowError when the
 // model leaves the float range and StopRequested on SIGINT or SIGTERM (the flag of

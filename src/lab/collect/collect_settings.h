@@ -6,23 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "lab/base/model_inputs.h"
+
 namespace pendula::lab {
-
-// The model's inputs as the dialogs store them: 32-bit floats.
-struct ModelInputs {
-  float rightFriction = 0.01f;
-  float driveAmplitude = 1.0f;
-  float driveFrequency = 1.0f;
-  float leftFriction = 0.01f;
-  float coupling = 0.2f;
-  float stepSize = 0.02f;
-  float rightAngle = 0.0f;
-  float rightVelocity = 3.0f;
-  float leftAngle = 0.0f;
-  float leftVelocity = 0.0f;
-};
-
-inline constexpr std::int64_t kMaxCount = 2147483647;  // 2^31 - 1
 
 struct CollectSettings {
   ModelInputs model;

@@ -1,5 +1,5 @@
 // Writing and reading run records with nlohmann-json.
-#include "lab/run_record.h"
+#include "lab/collect/run_record.h"
 
 #include <cmath>
 #include <cstdio>
@@ -9,10 +9,10 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "lab/lab_errors.h"
-#include "lab/model_input_fields.h"
-#include "lab/record_build.h"
-#include "services/number_forms.h"
+#include "lab/base/lab_errors.h"
+#include "lab/base/model_input_fields.h"
+#include "lab/record/record_build.h"
+#include "services/runtime/number_forms.h"
 
 namespace pendula::lab {
 
@@ -63,48 +63,6 @@ float floatOf(const json& object, const char* key) {
 }
 
 }  // namespace
-
-std::string floatBits(float value) {
-  std::uint32_t bits = 0;
-  std::memcpy(&bits, &value, sizeof bits);
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08x", bits);
-  return text;
-}
-
-std::string doubleBits(double value) {
-  std::uint64_t bits = 0;
-  std::memcpy(&bits, &value, sizeof bits);
-  char text[24];
-  std::snprintf(text, sizeof text, "0x%016llx", static_cast<unsigned long long>(bits));
-  return text;
-}
-
-float floatFromBits(const std::string& text) {
-  if (text.size() != 10 || text.compare(0, 2, "0x") != 0 ||
-      text.find_first_not_of("0123456789abcdefABCDEF", 2) != std::string::npos) {
-    throw std::invalid_argument("not the bits of a float");
-  }
-  const auto bits = static_cast<std::uint32_t>(std::stoul(text.substr(2), nullptr, 16));
-  float value = 0;
-  std::memcpy(&value, &bits, sizeof value);
-  if (!std::isfinite(value)) throw std::invalid_argument("not a finite float");
-  return value;
-}
-
-std::string pathForRecord(const std::string& output, const std::string& recordFile) {
-  const fs::path target = fs::absolute(output).lexically_normal();
-  const fs::path base = fs::absolute(recordFile).parent_path().lexically_normal();
-  const fs::path relative = target.lexically_relative(base);
-  if (relative.empty() || *relative.begin() == "..") return target.string();
-  return relative.string();
-}
-
-std::string pathFromRecord(const std::string& recorded, const std::string& recordFile) {
-  const fs::path path(recorded);
-  if (path.is_absolute()) return recorded;
-  return (fs::path(recordFile).parent_path() / path).string();
-}
 
 std::string recordText(const CollectSettings& settings, const std::vector<std::string>& commandLine,
                        const std::vector<RecordedOutput>& outputs) {

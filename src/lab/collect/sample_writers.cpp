@@ -1,21 +1,9 @@
 // The .dat and CSV writers of a batch collection.
-#include "lab/sample_writers.h"
+#include "lab/collect/sample_writers.h"
 
-#include <charconv>
-
-#include "services/number_forms.h"
+#include "services/runtime/number_forms.h"
 
 namespace pendula::lab {
-
-namespace {
-
-void appendShortest(std::string& text, float value) {
-  char digits[32];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  text.append(digits, end);
-}
-
-}  // namespace
 
 DatWriter::DatWriter(Pendulum pendulum, TextOutput& output)
     : pendulum_(pendulum), output_(output) {}
@@ -37,17 +25,6 @@ CsvWriter::CsvWriter(TextOutput& output, std::int64_t every, std::optional<float
 void CsvWriter::start(const PendulumParams& params, const SimState& state) {
   params_ = params;
   previous_ = state;
-}
-
-void appendCsvRow(std::string& text, std::int64_t step, float time, float rightAngle,
-                  float rightVelocity, float leftAngle, float leftVelocity) {
-  char digits[24];
-  text.append(digits, std::to_chars(digits, digits + sizeof digits, step).ptr);
-  for (const float value : {time, rightAngle, rightVelocity, leftAngle, leftVelocity}) {
-    text += ',';
-    appendShortest(text, value);
-  }
-  text += '\n';
 }
 
 void CsvWriter::row(std::int64_t step, float time, float rightAngle, float rightVelocity,

@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "lab/collect_run.h"
-#include "lab/drive_section.h"
-#include "lab/text_output.h"
+#include "lab/collect/collect_run.h"
+#include "lab/measures/csv_rows.h"
+#include "lab/measures/drive_section.h"
+#include "lab/record/text_output.h"
 
 namespace pendula::lab {
 
@@ -30,15 +31,6 @@ class DatWriter : public SampleObserver {
   std::string line_;
   int values_ = 0;
 };
-
-// The CSV header row.
-inline constexpr const char* kCsvHeader =
-    "step,time,right_angle,right_velocity,left_angle,left_velocity\n";
-
-// Appends one CSV row: the step, then the floats in the shortest form that reads back to
-// the same bits, and a line feed.
-void appendCsvRow(std::string& text, std::int64_t step, float time, float rightAngle,
-                  float rightVelocity, float leftAngle, float leftVelocity);
 
 // One row per sample, or per crossing of the drive phase `sectionPhase` (mod 2 pi),
 // keeping every `every`-th row. Floats in the shortest form that reads back to the same

@@ -1,5 +1,5 @@
 // Picture formats by file name, and their default sizes.
-#include "lab/plot_figure.h"
+#include "lab/figure/plot_figure.h"
 
 #include <algorithm>
 #include <cctype>

@@ -2,12 +2,12 @@
 // coverage buffer first (taking the larger coverage where its marks overlap), then laid
 // over the layer in its colour, so that a series never darkens where it crosses itself;
 // a shaded series sets each disc's strength by how many points fall into its pixel.
-#include "lab/plot_raster.h"
+#include "lab/figure/plot_raster.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "lab/plot_render.h"
+#include "lab/figure/plot_render.h"
 
 namespace pendula::lab {
 

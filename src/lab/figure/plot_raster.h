@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "lab/plot_figure.h"
+#include "lab/figure/plot_figure.h"
 
 namespace pendula::lab {
 

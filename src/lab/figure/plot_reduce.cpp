@@ -1,5 +1,5 @@
 // Min/max reduction per pixel column for line plots.
-#include "lab/plot_reduce.h"
+#include "lab/figure/plot_reduce.h"
 
 #include <algorithm>
 #include <array>

@@ -2,7 +2,7 @@
 // white page, black axes with ticks at round values, light grid, data in a
 // colour-blind-safe palette. The page is laid out as an A5 sheet whatever its size in
 // pixels, so text keeps its proportion to the picture.
-#include "lab/plot_render.h"
+#include "lab/figure/plot_render.h"
 
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -15,9 +15,9 @@
 #include <cstring>
 #include <limits>
 
-#include "lab/plot_raster.h"
-#include "lab/plot_reduce.h"
-#include "lab/plot_svg_image.h"
+#include "lab/figure/plot_raster.h"
+#include "lab/figure/plot_reduce.h"
+#include "lab/figure/plot_svg_image.h"
 
 namespace pendula::lab {
 namespace {

@@ -1,5 +1,5 @@
 // Inline PNG images for SVG documents.
-#include "lab/plot_svg_image.h"
+#include "lab/figure/plot_svg_image.h"
 
 #include <cstdio>
 

@@ -1,10 +1,10 @@
 // The drive-phase section: crossings of the phase and their Hermite interpolation.
-#include "lab/drive_section.h"
+#include "lab/measures/drive_section.h"
 
 #include <cmath>
 
-#include "services/errors.h"
-#include "services/number_forms.h"
+#include "services/runtime/errors.h"
+#include "services/runtime/number_forms.h"
 
 namespace pendula::lab {
 

@@ -1,5 +1,5 @@
 // The tangent equations of the Runge-Kutta step, integrated in double.
-#include "lab/lyapunov.h"
+#include "lab/measures/lyapunov.h"
 
 #include <cmath>
 

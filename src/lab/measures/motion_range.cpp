@@ -1,5 +1,5 @@
 // Angle ranges and the kind of motion.
-#include "lab/motion_range.h"
+#include "lab/measures/motion_range.h"
 
 #include <algorithm>
 #include <numbers>

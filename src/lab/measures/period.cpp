@@ -1,5 +1,5 @@
 // Finding the period of a section sequence.
-#include "lab/period.h"
+#include "lab/measures/period.h"
 
 #include <cmath>
 #include <numbers>

@@ -1,10 +1,10 @@
 // Taking a grid point's measures step by step.
-#include "lab/point_measures.h"
+#include "lab/measures/point_measures.h"
 
 #include <span>
 
-#include "lab/period.h"
-#include "lab/plot_kinds.h"
+#include "lab/measures/period.h"
+#include "lab/measures/wrap_angle.h"
 
 namespace pendula::lab {
 

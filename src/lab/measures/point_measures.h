@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "lab/drive_section.h"
-#include "lab/lyapunov.h"
-#include "lab/motion_range.h"
+#include "lab/measures/drive_section.h"
+#include "lab/measures/lyapunov.h"
+#include "lab/measures/motion_range.h"
 #include "main/pendulum_model.h"
 
 namespace pendula::lab {

@@ -1,6 +1,6 @@
 // Energies and work along a trajectory. A picture needs no more than double precision;
 // the two running sums are kept in extended precision over millions of samples.
-#include "lab/plot_energy.h"
+#include "lab/plot/plot_energy.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 // The energies of the two pendula along a run, and the work of the drive and friction.
 #pragma once
 
-#include "lab/series_input.h"
+#include "lab/plot/series_input.h"
 #include "main/pendulum_model.h"
 
 namespace pendula::lab {

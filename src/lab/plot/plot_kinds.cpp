@@ -1,13 +1,14 @@
 // The five kinds of picture: angles or velocities over time, phase portraits,
 // Poincaré sections, power spectra and energies.
-#include "lab/plot_kinds.h"
+#include "lab/plot/plot_kinds.h"
 
 #include <cmath>
 #include <limits>
 
-#include "lab/plot_energy.h"
-#include "lab/plot_power.h"
-#include "services/number_forms.h"
+#include "lab/measures/wrap_angle.h"
+#include "lab/plot/plot_energy.h"
+#include "lab/plot/plot_power.h"
+#include "services/runtime/number_forms.h"
 
 namespace pendula::lab {
 namespace {
@@ -263,12 +264,6 @@ FigureResult energyFigure(const PlotRequest& request, const std::vector<LoadedIn
 }
 
 }  // namespace
-
-float wrapAngle(float angle) {
-  const long double twoPi = 2 * M_PIl;
-  const long double a = angle;
-  return static_cast<float>(a - twoPi * std::ceil((a - M_PIl) / twoPi));
-}
 
 void setTitle(Figure& figure, const std::string& what, const PlotRequest& request) {
   std::string title = what;

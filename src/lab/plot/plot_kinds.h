@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "lab/plot_figure.h"
-#include "lab/plot_request.h"
-#include "lab/series_input.h"
+#include "lab/figure/plot_figure.h"
+#include "lab/plot/plot_request.h"
+#include "lab/plot/series_input.h"
 
 namespace pendula::lab {
 
@@ -24,9 +24,6 @@ struct FigureResult {
 };
 
 FigureResult buildFigure(const PlotRequest& request, const std::vector<LoadedInput>& inputs);
-
-// An angle wrapped to (-pi, pi].
-float wrapAngle(float angle);
 
 // The title says what the picture shows and of which files; the subtitle names the
 // parameters that differ from their start-up values.

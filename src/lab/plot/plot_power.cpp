@@ -1,7 +1,7 @@
 // Power spectrum: the least-squares line is taken off first, so that a pendulum that
 // turns over and over (its angle growing without bound) does not bury every peak under
 // the leakage of its drift; then a Hann window and a real-to-complex FFT.
-#include "lab/plot_power.h"
+#include "lab/plot/plot_power.h"
 
 #include <fftw3.h>
 

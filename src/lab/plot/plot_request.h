@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "lab/plot_figure.h"
+#include "lab/figure/plot_figure.h"
 #include "main/pendulum_model.h"
 
 namespace pendula::lab {

@@ -1,12 +1,12 @@
 // Runs a plot request: the output name is proved first, then every input is read in
 // full, the figure built and rendered in memory, and the file written in one atomic step.
-#include "lab/plot_run.h"
+#include "lab/plot/plot_run.h"
 
 #include <cstring>
 
-#include "lab/plot_kinds.h"
-#include "lab/plot_render.h"
-#include "services/atomic_output.h"
+#include "lab/figure/plot_render.h"
+#include "lab/plot/plot_kinds.h"
+#include "services/files/atomic_output.h"
 
 namespace pendula::lab {
 

@@ -4,7 +4,7 @@
 #include <ostream>
 #include <string>
 
-#include "lab/plot_request.h"
+#include "lab/plot/plot_request.h"
 
 namespace pendula::lab {
 

@@ -1,6 +1,6 @@
 // Reading the CSV files of `collect` and the `.dat` angle files, streamed line by line
 // so that a series of ten million rows needs no more than its own columns in memory.
-#include "lab/series_input.h"
+#include "lab/plot/series_input.h"
 
 #include <array>
 #include <cerrno>

@@ -1,5 +1,5 @@
 // The program's build and arithmetic as run records keep them.
-#include "lab/record_build.h"
+#include "lab/record/record_build.h"
 
 #include <limits>
 #include <string>

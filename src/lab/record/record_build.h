@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "lab/run_record.h"
+#include "lab/record/recorded_output.h"
 
 namespace pendula::lab {
 

@@ -1,5 +1,5 @@
 // SHA-256 through OpenSSL's EVP digest interface.
-#include "lab/sha256.h"
+#include "lab/record/sha256.h"
 
 #include <openssl/evp.h>
 

@@ -1,10 +1,10 @@
 // Output files of the lab through the atomic writer, and their comparison for verify.
-#include "lab/text_output.h"
+#include "lab/record/text_output.h"
 
 #include <cerrno>
 
-#include "lab/lab_errors.h"
-#include "lab/stop_signals.h"
+#include "lab/base/lab_errors.h"
+#include "lab/base/stop_signals.h"
 
 namespace pendula::lab {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "lab/sha256.h"
-#include "services/atomic_output.h"
+#include "lab/record/sha256.h"
+#include "services/files/atomic_output.h"
 
 namespace pendula::lab {
 

@@ -1,11 +1,11 @@
 // The guarded step for one trajectory, and the choice of the batch kernel by what the
 // CPU has. The formulas and their error bounds are in step_lanes.h.
-#include "lab/guarded_step.h"
+#include "lab/step/guarded_step.h"
 
 #include <sleef.h>
 
-#include "lab/step_batch.h"
-#include "lab/step_lanes.h"
+#include "lab/step/step_batch.h"
+#include "lab/step/step_lanes.h"
 
 namespace pendula {
 

@@ -1,7 +1,7 @@
 // The step replayed without raising, to tell which stored value overflows. It follows
 // derivatives() and rk4Step() formula by formula; only the store differs: it notes the
 // first value beyond the float range instead of raising.
-#include "lab/overflow_quantity.h"
+#include "lab/step/overflow_quantity.h"
 
 #include <cmath>
 

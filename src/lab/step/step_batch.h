@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "lab/guarded_step.h"
+#include "lab/step/guarded_step.h"
 #include "main/pendulum_model.h"
 
 namespace pendula {

@@ -9,10 +9,10 @@
 #include <span>
 #include <string>
 
-#include "lab/guarded_step.h"
-#include "lab/step_batch.h"
+#include "lab/step/guarded_step.h"
+#include "lab/step/step_batch.h"
 #include "main/pendulum_model.h"
-#include "services/errors.h"
+#include "services/runtime/errors.h"
 
 #if defined(__clang__)
 #pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
@@ -32,7 +32,7 @@ struct SleefSinCos4 {  // Sleef___m256d_2: the sines, then the cosines
 extern "C" SleefSinCos4 Sleef_sincosd4_u10avx2(__m256d);
 extern "C" SleefSinCos4 Sleef_sincosd4_u35avx2(__m256d);
 
-#include "lab/step_lanes.h"
+#include "lab/step/step_lanes.h"
 
 namespace pendula {
 

@@ -9,10 +9,10 @@
 #include <span>
 #include <string>
 
-#include "lab/guarded_step.h"
-#include "lab/step_batch.h"
+#include "lab/step/guarded_step.h"
+#include "lab/step/step_batch.h"
 #include "main/pendulum_model.h"
-#include "services/errors.h"
+#include "services/runtime/errors.h"
 
 #if defined(__clang__)
 #pragma clang attribute push(__attribute__((target("avx512f"))), apply_to = function)
@@ -26,7 +26,7 @@
 // callers; the one function used here is declared as libsleef exports it.
 extern "C" __m512d Sleef_sind8_u10avx512f(__m512d);
 
-#include "lab/step_lanes.h"
+#include "lab/step/step_lanes.h"
 
 namespace pendula {
 

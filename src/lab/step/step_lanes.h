@@ -91,9 +91,9 @@
 #include <cstring>
 #include <span>
 
-#include "lab/guarded_step.h"
+#include "lab/step/guarded_step.h"
 #include "main/pendulum_model.h"
-#include "services/errors.h"
+#include "services/runtime/errors.h"
 
 namespace pendula::lanes {
 namespace {

@@ -1,5 +1,5 @@
 // Checking a sweep's options, then running it into its output file.
-#include "lab/sweep_job.h"
+#include "lab/sweep/sweep_job.h"
 
 #include <omp.h>
 
@@ -8,16 +8,16 @@
 #include <csignal>
 #include <limits>
 
-#include "lab/drive_section.h"
-#include "lab/lab_errors.h"
-#include "lab/progress_line.h"
-#include "lab/stop_signals.h"
-#include "lab/sweep_checkpoint.h"
-#include "lab/sweep_output.h"
-#include "lab/sweep_picture.h"
-#include "lab/sweep_processes.h"
-#include "lab/sweep_progress.h"
-#include "lab/sweep_record.h"
+#include "lab/base/lab_errors.h"
+#include "lab/base/progress_line.h"
+#include "lab/base/stop_signals.h"
+#include "lab/measures/drive_section.h"
+#include "lab/sweep/files/sweep_checkpoint.h"
+#include "lab/sweep/files/sweep_output.h"
+#include "lab/sweep/files/sweep_picture.h"
+#include "lab/sweep/run/sweep_processes.h"
+#include "lab/sweep/sweep_progress.h"
+#include "lab/sweep/sweep_record.h"
 
 namespace pendula::lab {
 

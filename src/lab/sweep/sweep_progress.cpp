@@ -1,5 +1,5 @@
 // The text of a sweep's progress line.
-#include "lab/sweep_progress.h"
+#include "lab/sweep/sweep_progress.h"
 
 #include <cstdio>
 

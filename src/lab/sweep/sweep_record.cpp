@@ -1,5 +1,5 @@
 // Writing and reading a sweep's run record with nlohmann-json.
-#include "lab/sweep_record.h"
+#include "lab/sweep/sweep_record.h"
 
 #include <sys/stat.h>
 
@@ -13,11 +13,11 @@
 #include <optional>
 #include <type_traits>
 
-#include "lab/lab_errors.h"
-#include "lab/record_build.h"
-#include "lab/sha256.h"
-#include "lab/sweep_output.h"
-#include "services/number_forms.h"
+#include "lab/base/lab_errors.h"
+#include "lab/record/record_build.h"
+#include "lab/record/sha256.h"
+#include "lab/sweep/files/sweep_output.h"
+#include "services/runtime/number_forms.h"
 
 namespace pendula::lab {
 

@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "lab/run_record.h"
-#include "lab/sweep_job.h"
-#include "services/atomic_output.h"
+#include "lab/record/recorded_output.h"
+#include "lab/record/value_bits.h"
+#include "lab/sweep/sweep_job.h"
+#include "services/files/atomic_output.h"
 
 namespace pendula::lab {
 

@@ -1,6 +1,6 @@
 // Verify of a sweep: the record's texts read again, the sweep run again into a private
 // directory, and each recorded file compared with the run's.
-#include "lab/sweep_verify.h"
+#include "lab/verify/sweep_verify.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,12 +11,12 @@
 #include <sstream>
 #include <vector>
 
-#include "lab/collect.h"
-#include "lab/lab_errors.h"
-#include "lab/sha256.h"
-#include "lab/stop_signals.h"
-#include "lab/sweep_record.h"
-#include "lab/verify.h"
+#include "lab/base/lab_errors.h"
+#include "lab/base/stop_signals.h"
+#include "lab/collect/collect.h"
+#include "lab/record/sha256.h"
+#include "lab/sweep/sweep_record.h"
+#include "lab/verify/verify.h"
 
 namespace pendula::lab {
 

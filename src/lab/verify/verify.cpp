@@ -1,18 +1,18 @@
 // Verify: the recorded inputs run again into comparisons with the files on disk.
-#include "lab/verify.h"
+#include "lab/verify/verify.h"
 
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <sstream>
 
-#include "lab/collect.h"
-#include "lab/lab_errors.h"
-#include "lab/progress_line.h"
-#include "lab/run_record.h"
-#include "lab/stop_signals.h"
-#include "lab/sweep_record.h"
-#include "lab/sweep_verify.h"
+#include "lab/base/lab_errors.h"
+#include "lab/base/progress_line.h"
+#include "lab/base/stop_signals.h"
+#include "lab/collect/collect.h"
+#include "lab/collect/run_record.h"
+#include "lab/sweep/sweep_record.h"
+#include "lab/verify/sweep_verify.h"
 
 namespace pendula::lab {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "lab/text_output.h"
+#include "lab/record/text_output.h"
 
 namespace pendula::lab {
 

@@ -1,10 +1,10 @@
 // The headless front-end: walks the key script one poll at a time.
-#include "platform/headless_frontend.h"
+#include "platform/headless/headless_frontend.h"
 
 #include <iostream>
 
-#include "platform/screen_image.h"
-#include "services/screen.h"
+#include "platform/shared/screen_image.h"
+#include "services/screen/screen.h"
 
 namespace pendula {
 

@@ -1,5 +1,5 @@
 // Reads a key file: only a regular file, never more than the bound, whatever it claims.
-#include "platform/key_file.h"
+#include "platform/headless/key_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

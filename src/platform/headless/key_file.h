@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/key_script.h"
+#include "platform/headless/key_script.h"
 
 namespace pendula {
 

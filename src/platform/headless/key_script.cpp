@@ -1,6 +1,6 @@
 // Parses key scripts: printable characters stand for themselves, braces hold named
 // keys, {Key N}, {idle N} and {snap NAME}.
-#include "platform/key_script.h"
+#include "platform/headless/key_script.h"
 
 #include <algorithm>
 #include <cstdio>

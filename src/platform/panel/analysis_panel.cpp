@@ -1,9 +1,9 @@
 // The analysis panel's data: trail, section points and readout values from the reports.
-#include "platform/analysis_panel.h"
+#include "platform/panel/analysis_panel.h"
 
 #include <cmath>
 
-#include "lab/sample_writers.h"
+#include "lab/measures/csv_rows.h"
 
 namespace pendula {
 

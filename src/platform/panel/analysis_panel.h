@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "lab/drive_section.h"
+#include "lab/measures/drive_section.h"
 #include "services/frontend.h"
 
 namespace pendula {

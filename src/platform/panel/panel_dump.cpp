@@ -1,10 +1,10 @@
 // The panel's section points written at the end of a run.
-#include "platform/panel_dump.h"
+#include "platform/panel/panel_dump.h"
 
 #include <cstring>
 #include <iostream>
 
-#include "services/atomic_output.h"
+#include "services/files/atomic_output.h"
 
 namespace pendula {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/analysis_panel.h"
+#include "platform/panel/analysis_panel.h"
 
 namespace pendula {
 

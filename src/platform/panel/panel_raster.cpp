@@ -1,5 +1,5 @@
 // Drawing of the analysis panel into its pixel buffer.
-#include "platform/panel_raster.h"
+#include "platform/panel/panel_raster.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/analysis_panel.h"
-#include "services/font.h"
+#include "platform/panel/analysis_panel.h"
+#include "services/screen/font.h"
 
 namespace pendula {
 

@@ -1,6 +1,6 @@
 // The display-frame clock: tells a present that waited for vertical sync from one that
 // returned at once.
-#include "platform/frame_pacer.h"
+#include "platform/shared/frame_pacer.h"
 
 namespace pendula {
 

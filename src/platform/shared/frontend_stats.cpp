@@ -1,5 +1,5 @@
 // The measuring figures of a front-end, written as plain lines.
-#include "platform/frontend_stats.h"
+#include "platform/shared/frontend_stats.h"
 
 #include <cstdlib>
 

@@ -1,11 +1,11 @@
 // Screen dumps to numbered image files in the current directory.
-#include "platform/screen_dump_files.h"
+#include "platform/shared/screen_dump_files.h"
 
 #include <cstdio>
 #include <iostream>
 #include <string>
 
-#include "platform/screen_image.h"
+#include "platform/shared/screen_image.h"
 #include "services/frontend.h"
 
 namespace pendula {

@@ -7,7 +7,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "services/screen_dump.h"
+#include "services/screen/screen_dump.h"
 
 namespace pendula {
 

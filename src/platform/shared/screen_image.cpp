@@ -1,7 +1,7 @@
 // Writes the emulated screen through cairo into memory, then to its file: a PNG of the
 // picture and a one-page PDF of it in black on white; and the sharp scaling of the
 // PNG that shows the screen at 4:3.
-#include "platform/screen_image.h"
+#include "platform/shared/screen_image.h"
 
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -13,9 +13,9 @@
 #include <cstring>
 #include <functional>
 
-#include "platform/window_geometry.h"
-#include "services/atomic_output.h"
-#include "services/screen.h"
+#include "platform/shared/window_geometry.h"
+#include "services/files/atomic_output.h"
+#include "services/screen/screen.h"
 
 namespace pendula {
 namespace {

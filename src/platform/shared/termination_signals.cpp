@@ -1,10 +1,10 @@
 // The handlers of the termination signals: they set a flag and nothing else.
-#include "platform/termination_signals.h"
+#include "platform/shared/termination_signals.h"
 
 #include <csignal>
 #include <initializer_list>
 
-#include "services/end_request.h"
+#include "services/runtime/end_request.h"
 
 namespace pendula {
 

@@ -1,10 +1,10 @@
 // UTF-8 decoding and the reverse of the code-page-437 table for typed characters.
-#include "platform/typed_characters.h"
+#include "platform/shared/typed_characters.h"
 
 #include <array>
 #include <cstdint>
 
-#include "services/font.h"
+#include "services/screen/font.h"
 
 namespace pendula {
 

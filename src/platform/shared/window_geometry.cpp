@@ -1,5 +1,5 @@
 // The 4:3 picture rectangle, its sharp scaling and the window's first size.
-#include "platform/window_geometry.h"
+#include "platform/shared/window_geometry.h"
 
 #include <algorithm>
 

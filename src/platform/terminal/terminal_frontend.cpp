@@ -22,19 +22,19 @@
 #include <optional>
 #include <thread>
 
-#include "platform/analysis_panel.h"
-#include "platform/frame_pacer.h"
-#include "platform/frontend_stats.h"
-#include "platform/frontends.h"
-#include "platform/panel_dump.h"
-#include "platform/terminal_keys.h"
-#include "platform/terminal_panel.h"
-#include "platform/terminal_render.h"
-#include "platform/terminal_session.h"
-#include "platform/terminal_status.h"
-#include "platform/termination_signals.h"
-#include "services/errors.h"
-#include "services/screen.h"
+#include "platform/panel/analysis_panel.h"
+#include "platform/panel/panel_dump.h"
+#include "platform/shared/frame_pacer.h"
+#include "platform/shared/frontend_stats.h"
+#include "platform/shared/frontends.h"
+#include "platform/shared/termination_signals.h"
+#include "platform/terminal/terminal_keys.h"
+#include "platform/terminal/terminal_panel.h"
+#include "platform/terminal/terminal_render.h"
+#include "platform/terminal/terminal_session.h"
+#include "platform/terminal/terminal_status.h"
+#include "services/runtime/errors.h"
+#include "services/screen/screen.h"
 
 namespace pendula {
 

@@ -4,10 +4,10 @@
 // Shift+Up is Up. Sequences the keyboard has no key for (mouse reports, paste marks)
 // are swallowed whole. An Esc byte followed by nothing is only known to be the Esc key
 // once no more bytes came for a moment, hence the deadline.
-#include "platform/terminal_keys.h"
+#include "platform/terminal/terminal_keys.h"
 
-#include "platform/pc_keys.h"
-#include "platform/typed_characters.h"
+#include "platform/shared/pc_keys.h"
+#include "platform/shared/typed_characters.h"
 
 namespace pendula {
 

@@ -1,11 +1,11 @@
 // The analysis panel in braille and text cells.
-#include "platform/terminal_panel.h"
+#include "platform/terminal/terminal_panel.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include "platform/panel_raster.h"
+#include "platform/panel/panel_raster.h"
 
 namespace pendula {
 

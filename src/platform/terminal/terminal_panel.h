@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "platform/analysis_panel.h"
-#include "platform/terminal_render.h"
+#include "platform/panel/analysis_panel.h"
+#include "platform/terminal/terminal_render.h"
 
 namespace pendula {
 

@@ -1,13 +1,13 @@
 // Renders the emulated screen as terminal cells and writes the differences between two
 // pictures as escape sequences.
-#include "platform/terminal_render.h"
+#include "platform/terminal/terminal_render.h"
 
 #include <algorithm>
 #include <array>
 #include <sstream>
 
-#include "services/font.h"
-#include "services/screen.h"
+#include "services/screen/font.h"
+#include "services/screen/screen.h"
 
 namespace pendula {
 

@@ -1,6 +1,6 @@
 // Saving, changing and restoring the terminal's state. The state lives in one static
 // record because the signal handlers and the atexit hook need it.
-#include "platform/terminal_session.h"
+#include "platform/terminal/terminal_session.h"
 
 #include <sys/ioctl.h>
 #include <sys/mman.h>

@@ -1,11 +1,11 @@
 // The progress of a collection, the notices and the fast-forward mark as text for the
 // terminal's title and status line.
-#include "platform/terminal_status.h"
+#include "platform/terminal/terminal_status.h"
 
 #include <cmath>
 #include <vector>
 
-#include "platform/typed_characters.h"
+#include "platform/shared/typed_characters.h"
 
 namespace pendula {
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/frontends.h"
-#include "platform/window_display.h"
+#include "platform/shared/frontends.h"
+#include "platform/window/window_display.h"
 
 namespace pendula {
 

@@ -22,21 +22,21 @@
 #include <thread>
 #include <vector>
 
-#include "platform/analysis_panel.h"
-#include "platform/frame_pacer.h"
-#include "platform/frontend_stats.h"
-#include "platform/frontends.h"
-#include "platform/panel_dump.h"
-#include "platform/panel_raster.h"
-#include "platform/termination_signals.h"
-#include "platform/window_display.h"
-#include "platform/window_geometry.h"
-#include "platform/window_keys.h"
-#include "platform/window_title.h"
-#include "platform/window_x11.h"
-#include "services/errors.h"
-#include "services/font.h"
-#include "services/screen.h"
+#include "platform/panel/analysis_panel.h"
+#include "platform/panel/panel_dump.h"
+#include "platform/panel/panel_raster.h"
+#include "platform/shared/frame_pacer.h"
+#include "platform/shared/frontend_stats.h"
+#include "platform/shared/frontends.h"
+#include "platform/shared/termination_signals.h"
+#include "platform/shared/window_geometry.h"
+#include "platform/window/window_display.h"
+#include "platform/window/window_keys.h"
+#include "platform/window/window_title.h"
+#include "platform/window/window_x11.h"
+#include "services/runtime/errors.h"
+#include "services/screen/font.h"
+#include "services/screen/screen.h"
 
 // Last: it brings Xlib's macros along.
 #include <SDL_syswm.h>

@@ -1,8 +1,8 @@
 // Key codes and text input of the window mapped onto the emulated PC keyboard.
-#include "platform/window_keys.h"
+#include "platform/window/window_keys.h"
 
-#include "platform/pc_keys.h"
-#include "platform/typed_characters.h"
+#include "platform/shared/pc_keys.h"
+#include "platform/shared/typed_characters.h"
 
 namespace pendula {
 

@@ -1,5 +1,5 @@
 // The window's title: the collection's progress, fast forward and notices.
-#include "platform/window_title.h"
+#include "platform/window/window_title.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 // Asks the X server whether a window manager runs: EWMH window managers set
 // _NET_SUPPORTING_WM_CHECK on the root window. libX11 is looked up at run time in the
 // copy SDL loaded, so nothing here links against it.
-#include "platform/window_x11.h"
+#include "platform/window/window_x11.h"
 
 #include <dlfcn.h>
 

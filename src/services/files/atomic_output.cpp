@@ -1,5 +1,5 @@
 // The atomic writer: a temporary file beside the target, renamed over it when complete.
-#include "services/atomic_output.h"
+#include "services/files/atomic_output.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,7 +1,7 @@
 // Numbered files over POSIX files. Host failures are mapped onto the run-time error
 // codes; output is buffered in memory and written through the atomic writer, every
 // write, sync and rename checked; an input file is read whole when it is opened.
-#include "services/files.h"
+#include "services/files/files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,10 +10,10 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "services/atomic_output.h"
-#include "services/end_request.h"
-#include "services/errors.h"
-#include "services/number_forms.h"
+#include "services/files/atomic_output.h"
+#include "services/runtime/end_request.h"
+#include "services/runtime/errors.h"
+#include "services/runtime/number_forms.h"
 
 namespace pendula {
 

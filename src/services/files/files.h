@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "services/print_target.h"
+#include "services/runtime/print_target.h"
 
 namespace pendula {
 

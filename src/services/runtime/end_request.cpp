@@ -1,5 +1,5 @@
 // The end request: one flag that a signal handler may set.
-#include "services/end_request.h"
+#include "services/runtime/end_request.h"
 
 #include <csignal>
 

@@ -1,6 +1,6 @@
 // Run-time error dispatch: which handler takes an error, how it ends, and when an
 // error becomes unrecoverable.
-#include "services/errors.h"
+#include "services/runtime/errors.h"
 
 #include <array>
 #include <cstdio>

@@ -6,7 +6,7 @@
 // and, for the kinds with a budget of 7, rounded half-up once more on the 8th digit
 // of that result. The double rounding is deliberate: 1.2345674999999998 shows as
 // 1.234568 because its 16-digit form is 1.234567500000000.
-#include "services/number_forms.h"
+#include "services/runtime/number_forms.h"
 
 #include <array>
 #include <cmath>
@@ -15,7 +15,7 @@
 #include <cstring>
 #include <limits>
 
-#include "services/errors.h"
+#include "services/runtime/errors.h"
 
 namespace pendula {
 namespace {

@@ -1,6 +1,6 @@
 // Loads Debian's gzipped PSF console fonts and arranges their glyphs in
 // code-page-437 order through each font's Unicode table.
-#include "services/font.h"
+#include "services/screen/font.h"
 
 #include <zlib.h>
 

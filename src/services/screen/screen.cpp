@@ -1,7 +1,7 @@
 // The emulated PC screen: mode table, text output with print zones and scrolling,
 // the viewport and logical window, and the raster drawing of lines, boxes, circles
 // and points into the picture of palette indices.
-#include "services/screen.h"
+#include "services/screen/screen.h"
 
 #include <algorithm>
 #include <array>
@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "services/errors.h"
-#include "services/number_forms.h"
+#include "services/runtime/errors.h"
+#include "services/runtime/number_forms.h"
 
 namespace pendula {
 namespace {

@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "services/font.h"
-#include "services/print_target.h"
+#include "services/runtime/print_target.h"
+#include "services/screen/font.h"
 
 namespace pendula {
 

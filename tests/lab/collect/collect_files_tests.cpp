@@ -11,7 +11,7 @@
 
 #include "main/pendulum_model.h"
 #include "scenarios/spawned_process.h"
-#include "services/number_forms.h"
+#include "services/runtime/number_forms.h"
 #include "test_support.h"
 
 namespace pendula::testing {

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <random>
 
-#include "lab/plot_kinds.h"
-#include "lab/plot_reduce.h"
-#include "lab/plot_svg_image.h"
+#include "lab/figure/plot_reduce.h"
+#include "lab/figure/plot_svg_image.h"
+#include "lab/measures/wrap_angle.h"
 
 namespace pendula::lab {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "lab/drive_section.h"
-#include "lab/sweep_step.h"
+#include "lab/measures/drive_section.h"
+#include "lab/sweep/run/sweep_step.h"
 
 namespace pendula::lab {
 namespace {

@@ -1,8 +1,8 @@
 // The largest Lyapunov exponent of the step map on cases whose answer is known.
 #include <gtest/gtest.h>
 
-#include "lab/lyapunov.h"
-#include "lab/sweep_step.h"
+#include "lab/measures/lyapunov.h"
+#include "lab/sweep/run/sweep_step.h"
 
 namespace pendula::lab {
 namespace {

@@ -5,7 +5,7 @@
 #include <numbers>
 #include <vector>
 
-#include "lab/period.h"
+#include "lab/measures/period.h"
 
 namespace pendula::lab {
 namespace {

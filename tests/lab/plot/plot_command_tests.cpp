@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "app/plot_command.h"
-#include "lab/plot_run.h"
+#include "lab/plot/plot_run.h"
 #include "plot_picture_check.h"
 #include "plot_test_runs.h"
 #include "test_support.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "lab/plot_energy.h"
+#include "lab/plot/plot_energy.h"
 #include "plot_test_runs.h"
 
 namespace pendula::lab {

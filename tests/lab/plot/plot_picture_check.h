@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "lab/plot_render.h"
+#include "lab/figure/plot_render.h"
 
 namespace pendula::lab::testing {
 

@@ -6,8 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "lab/plot_kinds.h"
-#include "lab/plot_render.h"
+#include "lab/figure/plot_render.h"
+#include "lab/measures/wrap_angle.h"
+#include "lab/plot/plot_kinds.h"
 #include "plot_picture_check.h"
 #include "plot_test_runs.h"
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "lab/plot_power.h"
+#include "lab/plot/plot_power.h"
 
 namespace pendula::lab {
 namespace {

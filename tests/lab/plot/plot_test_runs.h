@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "lab/series_input.h"
+#include "lab/plot/series_input.h"
 #include "main/pendulum_model.h"
-#include "services/number_forms.h"
+#include "services/runtime/number_forms.h"
 #include "test_support.h"
 
 namespace pendula::lab::testing {

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "lab/series_input.h"
+#include "lab/plot/series_input.h"
 #include "plot_test_runs.h"
 #include "test_support.h"
 

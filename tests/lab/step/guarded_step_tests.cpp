@@ -14,10 +14,10 @@
 #include <thread>
 #include <vector>
 
-#include "lab/guarded_step.h"
+#include "lab/step/guarded_step.h"
 #include "main/pendulum_model.h"
-#include "services/errors.h"
-#include "services/number_forms.h"
+#include "services/runtime/errors.h"
+#include "services/runtime/number_forms.h"
 
 namespace pendula {
 namespace {

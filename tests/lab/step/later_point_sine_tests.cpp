@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "lab/step_lanes.h"
+#include "lab/step/step_lanes.h"
 
 namespace pendula {
 namespace {

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <iostream>
 
-#include "lab/sweep_job.h"
+#include "lab/sweep/sweep_job.h"
 #include "test_support.h"
 
 namespace pendula::lab {

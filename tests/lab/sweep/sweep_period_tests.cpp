@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "lab/period.h"
-#include "lab/plot_kinds.h"
-#include "lab/sweep_runner.h"
+#include "lab/measures/period.h"
+#include "lab/measures/wrap_angle.h"
+#include "lab/sweep/run/sweep_runner.h"
 #include "test_support.h"
 
 namespace pendula::lab {

@@ -2,7 +2,7 @@
 // and the time left.
 #include <gtest/gtest.h>
 
-#include "lab/sweep_progress.h"
+#include "lab/sweep/sweep_progress.h"
 
 namespace pendula::lab {
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "lab/sha256.h"
+#include "lab/record/sha256.h"
 #include "scenarios/spawned_process.h"
 #include "test_support.h"
 

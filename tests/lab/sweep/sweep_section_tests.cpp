@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "lab/plot_kinds.h"
-#include "lab/sample_writers.h"
-#include "lab/sweep_job.h"
+#include "lab/measures/csv_rows.h"
+#include "lab/measures/wrap_angle.h"
+#include "lab/sweep/sweep_job.h"
 #include "test_support.h"
 
 namespace pendula::lab {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "lab/sha256.h"
+#include "lab/record/sha256.h"
 #include "test_support.h"
 
 namespace pendula::testing {

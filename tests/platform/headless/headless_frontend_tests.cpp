@@ -2,8 +2,8 @@
 // within a poll, and the poll budget.
 #include <gtest/gtest.h>
 
-#include "platform/headless_frontend.h"
-#include "services/screen.h"
+#include "platform/headless/headless_frontend.h"
+#include "services/screen/screen.h"
 #include "test_support.h"
 
 namespace pendula {

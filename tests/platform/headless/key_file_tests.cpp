@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/key_file.h"
+#include "platform/headless/key_file.h"
 #include "test_support.h"
 
 namespace pendula {

@@ -2,7 +2,7 @@
 // the bad token and where it stands.
 #include <gtest/gtest.h>
 
-#include "platform/key_script.h"
+#include "platform/headless/key_script.h"
 
 namespace pendula {
 namespace {

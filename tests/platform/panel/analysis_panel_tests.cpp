@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "lab/sample_writers.h"
-#include "platform/analysis_panel.h"
-#include "services/number_forms.h"
+#include "lab/collect/sample_writers.h"
+#include "platform/panel/analysis_panel.h"
+#include "services/runtime/number_forms.h"
 
 namespace pendula::testing {
 namespace {

@@ -2,7 +2,7 @@
 // frame slept; one that waited (vertical sync) or came late starts the next frame.
 #include <gtest/gtest.h>
 
-#include "platform/frame_pacer.h"
+#include "platform/shared/frame_pacer.h"
 
 namespace pendula {
 namespace {

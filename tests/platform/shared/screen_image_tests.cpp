@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless_frontend.h"
-#include "platform/screen_dump_files.h"
-#include "platform/screen_image.h"
+#include "platform/headless/headless_frontend.h"
+#include "platform/shared/screen_dump_files.h"
+#include "platform/shared/screen_image.h"
 #include "services/frontend.h"
-#include "services/screen.h"
+#include "services/screen/screen.h"
 #include "test_support.h"
 
 namespace pendula {

@@ -2,7 +2,7 @@
 // first size.
 #include <gtest/gtest.h>
 
-#include "platform/window_geometry.h"
+#include "platform/shared/window_geometry.h"
 
 namespace pendula {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/terminal_keys.h"
+#include "platform/terminal/terminal_keys.h"
 
 namespace pendula {
 namespace {

@@ -5,8 +5,8 @@
 #include <regex>
 #include <sstream>
 
-#include "platform/terminal_render.h"
-#include "services/screen.h"
+#include "platform/terminal/terminal_render.h"
+#include "services/screen/screen.h"
 #include "test_support.h"
 
 namespace pendula {

@@ -2,7 +2,7 @@
 // still needs, notices that stand for a few seconds, and the title and status line.
 #include <gtest/gtest.h>
 
-#include "platform/terminal_status.h"
+#include "platform/terminal/terminal_status.h"
 
 namespace pendula {
 namespace {

@@ -1,7 +1,7 @@
 // The window's key presses and text input as the emulated keyboard's keys.
 #include <gtest/gtest.h>
 
-#include "platform/window_keys.h"
+#include "platform/window/window_keys.h"
 
 namespace pendula {
 namespace {

@@ -3,7 +3,7 @@
 // title is written.
 #include <gtest/gtest.h>
 
-#include "platform/window_title.h"
+#include "platform/window/window_title.h"
 
 namespace pendula {
 namespace {

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "services/atomic_output.h"
+#include "services/files/atomic_output.h"
 #include "test_support.h"
 
 namespace pendula {

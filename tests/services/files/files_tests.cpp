@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "services/end_request.h"
-#include "services/errors.h"
-#include "services/files.h"
+#include "services/files/files.h"
+#include "services/runtime/end_request.h"
+#include "services/runtime/errors.h"
 #include "test_support.h"
 
 namespace pendula {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "services/errors.h"
+#include "services/runtime/errors.h"
 
 namespace pendula {
 namespace {

@@ -6,8 +6,8 @@
 #include <limits>
 #include <string>
 
-#include "services/errors.h"
-#include "services/number_forms.h"
+#include "services/runtime/errors.h"
+#include "services/runtime/number_forms.h"
 
 namespace pendula {
 namespace {

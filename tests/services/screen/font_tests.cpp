@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "services/font.h"
+#include "services/screen/font.h"
 #include "test_support.h"
 
 namespace pendula {

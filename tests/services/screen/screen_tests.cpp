@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "services/errors.h"
-#include "services/screen.h"
+#include "services/runtime/errors.h"
+#include "services/screen/screen.h"
 #include "test_support.h"
 
 namespace pendula {

@@ -1,5 +1,5 @@
 // Writing a sweep's HDF5 file with the HDF5 C library.
-#include "lab/hdf5_sweep_file.h"
+#include "lab/sweep/files/hdf5_sweep_file.h"
 
 #include <hdf5.h>
 
@@ -7,8 +7,8 @@
 #include <cstring>
 #include <limits>
 
-#include "lab/sweep_output.h"
-#include "services/atomic_output.h"
+#include "lab/sweep/files/sweep_output.h"
+#include "services/files/atomic_output.h"
 
 namespace pendula::lab {
 

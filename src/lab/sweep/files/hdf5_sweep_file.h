@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "lab/sweep_output.h"
+#include "lab/sweep/files/sweep_output.h"
 
 namespace pendula::lab {
 

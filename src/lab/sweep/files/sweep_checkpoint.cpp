@@ -1,5 +1,5 @@
 // Reading, appending to and removing a sweep's checkpoint file.
-#include "lab/sweep_checkpoint.h"
+#include "lab/sweep/files/sweep_checkpoint.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,11 +11,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "lab/point_result_bytes.h"
-#include "lab/run_record.h"
-#include "lab/sha256.h"
-#include "lab/sweep_output.h"
-#include "services/atomic_output.h"
+#include "lab/record/sha256.h"
+#include "lab/record/value_bits.h"
+#include "lab/sweep/files/sweep_output.h"
+#include "lab/sweep/run/point_result_bytes.h"
+#include "services/files/atomic_output.h"
 
 namespace pendula::lab {
 

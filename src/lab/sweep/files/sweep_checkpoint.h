@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "lab/sweep_runner.h"
+#include "lab/sweep/run/sweep_runner.h"
 
 namespace pendula::lab {
 

@@ -1,5 +1,5 @@
 // Colour maps of the sweep's pictures.
-#include "lab/sweep_colours.h"
+#include "lab/sweep/files/sweep_colours.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,8 +2,8 @@
 // colour for each period, the two kinds of motion and the colour of an overflowed point.
 #pragma once
 
-#include "lab/motion_range.h"
-#include "lab/plot_figure.h"
+#include "lab/figure/plot_figure.h"
+#include "lab/measures/motion_range.h"
 
 namespace pendula::lab {
 

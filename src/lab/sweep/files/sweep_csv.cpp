@@ -1,10 +1,10 @@
 // Writing a sweep's CSV file through the atomic writer.
-#include "lab/sweep_csv.h"
+#include "lab/sweep/files/sweep_csv.h"
 
 #include <cstring>
 
-#include "lab/sample_writers.h"
-#include "services/atomic_output.h"
+#include "lab/measures/csv_rows.h"
+#include "services/files/atomic_output.h"
 
 namespace pendula::lab {
 

@@ -1,8 +1,8 @@
 // The columns of a sweep's measures, and the choice of the output format.
-#include "lab/sweep_output.h"
+#include "lab/sweep/files/sweep_output.h"
 
-#include "lab/hdf5_sweep_file.h"
-#include "lab/sweep_csv.h"
+#include "lab/sweep/files/hdf5_sweep_file.h"
+#include "lab/sweep/files/sweep_csv.h"
 
 namespace pendula::lab {
 

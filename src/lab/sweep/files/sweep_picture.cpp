@@ -1,16 +1,16 @@
 // Gathering a sweep's results into its picture, and drawing it through the plot code.
-#include "lab/sweep_picture.h"
+#include "lab/sweep/files/sweep_picture.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
-#include "lab/plot_kinds.h"
-#include "lab/plot_render.h"
-#include "lab/sweep_colours.h"
-#include "lab/sweep_output.h"
-#include "services/atomic_output.h"
+#include "lab/figure/plot_render.h"
+#include "lab/measures/wrap_angle.h"
+#include "lab/sweep/files/sweep_colours.h"
+#include "lab/sweep/files/sweep_output.h"
+#include "services/files/atomic_output.h"
 
 namespace pendula::lab {
 

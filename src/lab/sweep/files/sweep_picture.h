@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "lab/plot_figure.h"
-#include "lab/sweep_runner.h"
+#include "lab/figure/plot_figure.h"
+#include "lab/sweep/run/sweep_runner.h"
 
 namespace pendula::lab {
 

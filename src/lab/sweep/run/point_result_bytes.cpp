@@ -1,5 +1,5 @@
 // Results as plain bytes: the fixed part, the number of section points, the points.
-#include "lab/point_result_bytes.h"
+#include "lab/sweep/run/point_result_bytes.h"
 
 #include <cstdint>
 #include <cstring>

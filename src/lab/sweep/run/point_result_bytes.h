@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "lab/point_measures.h"
+#include "lab/measures/point_measures.h"
 
 namespace pendula::lab {
 

@@ -1,8 +1,8 @@
 // Reading, checking and walking the grid of a sweep.
-#include "lab/sweep_grid.h"
+#include "lab/sweep/run/sweep_grid.h"
 
-#include "services/errors.h"
-#include "services/number_forms.h"
+#include "services/runtime/errors.h"
+#include "services/runtime/number_forms.h"
 
 namespace pendula::lab {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "lab/sweep_values.h"
+#include "lab/sweep/run/sweep_values.h"
 
 namespace pendula::lab {
 

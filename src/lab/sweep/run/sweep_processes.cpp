@@ -1,10 +1,10 @@
 // One process, or the ranks of an MPI run (when the build found MPI).
-#include "lab/sweep_processes.h"
+#include "lab/sweep/run/sweep_processes.h"
 
 #include <cstdlib>
 
-#include "lab/point_result_bytes.h"
-#include "lab/sweep_runner.h"
+#include "lab/sweep/run/point_result_bytes.h"
+#include "lab/sweep/run/sweep_runner.h"
 
 #if __has_include(<mpi.h>)
 #include <mpi.h>

@@ -1,5 +1,5 @@
 // The sweep's runs, in parallel with OpenMP; results are kept by grid index.
-#include "lab/sweep_runner.h"
+#include "lab/sweep/run/sweep_runner.h"
 
 #include <omp.h>
 
@@ -8,11 +8,11 @@
 #include <exception>
 #include <vector>
 
-#include "lab/guarded_step.h"
-#include "lab/lab_errors.h"
-#include "lab/stop_signals.h"
-#include "lab/sweep_shares.h"
-#include "services/errors.h"
+#include "lab/base/lab_errors.h"
+#include "lab/base/stop_signals.h"
+#include "lab/step/guarded_step.h"
+#include "lab/sweep/run/sweep_shares.h"
+#include "services/runtime/errors.h"
 
 namespace pendula::lab {
 

@@ -8,10 +8,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "lab/point_measures.h"
-#include "lab/sweep_grid.h"
-#include "lab/sweep_processes.h"
-#include "lab/sweep_step.h"
+#include "lab/measures/point_measures.h"
+#include "lab/sweep/run/sweep_grid.h"
+#include "lab/sweep/run/sweep_processes.h"
+#include "lab/sweep/run/sweep_step.h"
 
 namespace pendula::lab {
 

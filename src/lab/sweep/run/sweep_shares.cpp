@@ -1,5 +1,5 @@
 // Sharing a round's batches over the ranks and putting their results back in order.
-#include "lab/sweep_shares.h"
+#include "lab/sweep/run/sweep_shares.h"
 
 #include <algorithm>
 #include <iterator>

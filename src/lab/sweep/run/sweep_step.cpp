@@ -1,9 +1,9 @@
 // The start and the step of a sweep's runs.
-#include "lab/sweep_step.h"
+#include "lab/sweep/run/sweep_step.h"
 
-#include "lab/collect_run.h"
-#include "lab/guarded_step.h"
-#include "services/number_forms.h"
+#include "lab/base/model_inputs.h"
+#include "lab/step/guarded_step.h"
+#include "services/runtime/number_forms.h"
 
 namespace pendula::lab {
 

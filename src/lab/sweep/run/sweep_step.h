@@ -2,7 +2,7 @@
 // sweep uses.
 #pragma once
 
-#include "lab/sweep_values.h"
+#include "lab/sweep/run/sweep_values.h"
 #include "main/pendulum_model.h"
 
 namespace pendula::lab {

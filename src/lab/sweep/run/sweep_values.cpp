@@ -1,12 +1,12 @@
 // The ten sweep values and the reading of their option text.
-#include "lab/sweep_values.h"
+#include "lab/sweep/run/sweep_values.h"
 
 #include <charconv>
 #include <regex>
 
 #include "main/value_ranges.h"
-#include "services/errors.h"
-#include "services/number_forms.h"
+#include "services/runtime/errors.h"
+#include "services/runtime/number_forms.h"
 
 namespace pendula::lab {
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "lab/sweep_job.h"
+#include "lab/sweep/sweep_job.h"
 #include "test_support.h"
 
 namespace pendula::lab {

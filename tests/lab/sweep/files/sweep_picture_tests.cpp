@@ -9,12 +9,12 @@
 #include <filesystem>
 #include <sstream>
 
-#include "lab/plot_kinds.h"
-#include "lab/plot_render.h"
-#include "lab/sweep_colours.h"
-#include "lab/sweep_job.h"
-#include "lab/sweep_picture.h"
-#include "plot_picture_check.h"
+#include "lab/figure/plot_render.h"
+#include "lab/measures/wrap_angle.h"
+#include "lab/plot/plot_picture_check.h"
+#include "lab/sweep/files/sweep_colours.h"
+#include "lab/sweep/files/sweep_picture.h"
+#include "lab/sweep/sweep_job.h"
 #include "test_support.h"
 
 namespace pendula::lab {

@@ -5,7 +5,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "lab/sweep_grid.h"
+#include "lab/sweep/run/sweep_grid.h"
 
 namespace pendula::lab {
 namespace {

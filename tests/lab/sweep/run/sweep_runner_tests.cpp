@@ -9,9 +9,9 @@
 #include <numbers>
 #include <vector>
 
-#include "lab/lyapunov.h"
-#include "lab/sweep_runner.h"
-#include "services/errors.h"
+#include "lab/measures/lyapunov.h"
+#include "lab/sweep/run/sweep_runner.h"
+#include "services/runtime/errors.h"
 
 namespace pendula::lab {
 namespace {

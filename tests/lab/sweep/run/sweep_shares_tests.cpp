@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "lab/sweep_shares.h"
+#include "lab/sweep/run/sweep_shares.h"
 
 namespace pendula::lab {
 namespace {
