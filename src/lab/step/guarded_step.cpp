@@ -1,11 +1,12 @@
 // The guarded step for one trajectory, and the choice of the batch kernel by what the
-// CPU has. The formulas and their error bounds are in step_lanes.h.
+// CPU has. The formulas and their error bounds are in step_lanes.h, whole steps and
+// batches in step_lanes_batch.h.
 #include "lab/step/guarded_step.h"
 
 #include <sleef.h>
 
 #include "lab/step/step_batch.h"
-#include "lab/step/step_lanes.h"
+#include "lab/step/step_lanes_batch.h"
 
 namespace pendula {
 

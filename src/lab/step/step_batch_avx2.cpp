@@ -32,7 +32,7 @@ struct SleefSinCos4 {  // Sleef___m256d_2: the sines, then the cosines
 extern "C" SleefSinCos4 Sleef_sincosd4_u10avx2(__m256d);
 extern "C" SleefSinCos4 Sleef_sincosd4_u35avx2(__m256d);
 
-#include "lab/step/step_lanes.h"
+#include "lab/step/step_lanes_batch.h"
 
 namespace pendula {
 

@@ -26,7 +26,7 @@
 // callers; the one function used here is declared as libsleef exports it.
 extern "C" __m512d Sleef_sind8_u10avx512f(__m512d);
 
-#include "lab/step/step_lanes.h"
+#include "lab/step/step_lanes_batch.h"
 
 namespace pendula {
 
