@@ -1,0 +1,92 @@
+// The ode model's scalar kernel: one lane of one double, the definition of its numbers.
+#include <cmath>
+
+#include "lab/step/ode_lanes.h"
+#include "lab/step/ode_model.h"
+#include "lab/step/ode_sine.h"
+
+namespace pendula::lab {
+
+namespace {
+
+struct ScalarOps {
+  using V = double;
+  static double splat(double x) { return x; }
+  static double sine(double x) { return ode::scalarSine(x); }
+  static double nearest(double x) { return std::nearbyint(x); }
+  static bool finite(double x) { return x - x == 0; }
+};
+
+ode::LaneParams<double> laneParams(const OdeParams& params) {
+  ode::LaneParams<double> p;
+  p.rightFriction = params.rightFriction;
+  p.driveAmplitude = params.driveAmplitude;
+  p.leftFriction = params.leftFriction;
+  p.coupling = params.coupling;
+  p.step = params.stepSize;
+  p.halfStep = params.stepSize * 0.5;
+  p.sixthStep = params.stepSize / 6;
+  ode::exactProduct<ScalarOps>(params.driveFrequency, params.stepSize, p.driveHigh, p.driveLow);
+  return p;
+}
+
+}  // namespace
+
+TurnAngle turnAngleOf(double angle) {
+  TurnAngle a{0, angle};
+  ode::normalize<ScalarOps>(a.turns, a.remainder);
+  return a;
+}
+
+OdeState odeStart(double rightAngle, double rightVelocity, double leftAngle, double leftVelocity) {
+  return OdeState{turnAngleOf(rightAngle), rightVelocity, turnAngleOf(leftAngle), leftVelocity, 0};
+}
+
+double drivePhase(const OdeParams& params, double m) {
+  return ode::drivePhase<ScalarOps>(laneParams(params), m);
+}
+
+const char* odeQuantityName(OdeQuantity quantity) {
+  switch (quantity) {
+    case OdeQuantity::RightAngle:
+      return "the right angle";
+    case OdeQuantity::RightVelocity:
+      return "the right velocity";
+    case OdeQuantity::LeftAngle:
+      return "the left angle";
+    case OdeQuantity::LeftVelocity:
+      return "the left velocity";
+    case OdeQuantity::None:
+      break;
+  }
+  return "nothing";
+}
+
+OdeQuantity odeStep(const OdeParams& params, OdeState& state) {
+  const ode::LaneParams<double> p = laneParams(params);
+  const ode::LaneState<double> y{state.right.turns,
+                                 state.right.remainder,
+                                 state.rightVelocity,
+                                 state.left.turns,
+                                 state.left.remainder,
+                                 state.leftVelocity,
+                                 static_cast<double>(state.step)};
+  double drive = ode::driveSineAt<ScalarOps>(p, y.n);
+  ode::LaneState<double> next;
+  bool finite = false;
+  ode::step<ScalarOps>(p, y, drive, next, finite);
+  if (!finite) {
+    if (!ScalarOps::finite(next.rightRemainder)) return OdeQuantity::RightAngle;
+    if (!ScalarOps::finite(next.rightVelocity)) return OdeQuantity::RightVelocity;
+    if (!ScalarOps::finite(next.leftRemainder)) return OdeQuantity::LeftAngle;
+    return OdeQuantity::LeftVelocity;
+  }
+  state.right = {next.rightTurns, next.rightRemainder};
+  state.rightVelocity = next.rightVelocity;
+  state.left = {next.leftTurns, next.leftRemainder};
+  state.leftVelocity = next.leftVelocity;
+  state.step += 1;
+  return OdeQuantity::None;
+}
+
+}  // namespace pendula::lab
