@@ -26,11 +26,21 @@ std::string trimmedPrinted(float value) {
   return text;
 }
 
+// The run's parameters as a picture names them (its title, energies and marks).
+PendulumParams plotParams(const lab::CollectSettings& settings) {
+  if (settings.labModel == lab::LabModel::Program) return lab::paramsOf(settings.model);
+  lab::ModelInputs shown;
+  for (const lab::ModelInputField& field : lab::kModelInputFields) {
+    shown.*field.member = static_cast<float>(settings.odeInputs.*field.odeMember);
+  }
+  return lab::paramsOf(shown);
+}
+
 // What the options hold as typed, until the action reads them.
 struct CollectStorage {
-  std::array<std::string, lab::kModelInputFields.size()> model;
+  std::array<std::string, lab::kModelInputFields.size()> values;
   std::array<CLI::Option*, lab::kModelInputFields.size()> modelOptions{};
-  std::string ignore, store, left, right, csv, every, section, record, plot;
+  std::string ignore, store, left, right, csv, every, section, record, plot, model = "program";
   CLI::Option* plotOption = nullptr;
   CLI::Option *ignoreOption, *storeOption, *leftOption, *rightOption, *noLeftOption, *noRightOption,
       *csvOption, *everyOption, *sectionOption, *recordOption;
@@ -38,19 +48,36 @@ struct CollectStorage {
 
   lab::CollectSettings settings() const {
     lab::CollectSettings s;
+    const std::optional<lab::LabModel> chosen = lab::labModelNamed(model);
+    if (!chosen) {
+      throw lab::UsageError("--model takes program or ode, not " + lab::inQuotes(model));
+    }
+    s.labModel = *chosen;
+    const bool ode = s.labModel == lab::LabModel::Ode;
     for (std::size_t i = 0; i < lab::kModelInputFields.size(); ++i) {
       const lab::ModelInputField& field = lab::kModelInputFields[i];
-      if (given(modelOptions[i])) {
-        s.model.*field.member =
-            lab::readModelValue(std::string("--") + field.name, model[i], field.range);
+      if (!given(modelOptions[i])) continue;
+      const std::string option = std::string("--") + field.name;
+      if (ode) {
+        s.odeInputs.*field.odeMember = lab::readOdeValue(option, values[i], field.range);
+      } else {
+        s.model.*field.member = lab::readModelValue(option, values[i], field.range);
       }
+    }
+    if (ode && referenceStep) {
+      throw lab::UsageError(
+          "--reference-step is a step of the program model: give --model program");
     }
     if (given(ignoreOption)) s.ignore = lab::readCount("--ignore", ignore, 0, lab::kMaxCount);
     if (given(storeOption)) s.store = lab::readCount("--store", store, 1, lab::kMaxCount);
     if (given(everyOption)) s.every = lab::readCount("--every", every, 1, lab::kMaxCount);
     if (given(sectionOption)) {
-      s.sectionPhase =
-          section.empty() ? 0.0f : lab::readModelValue("--section", section, lab::ValueRange::Any);
+      if (section.empty()) {
+        s.sectionPhase = 0.0;
+      } else {
+        s.sectionPhase = ode ? lab::readOdeValue("--section", section, lab::ValueRange::Any)
+                             : lab::readModelValue("--section", section, lab::ValueRange::Any);
+      }
     }
     if (given(leftOption) && noLeft) throw lab::UsageError("give either --left or --no-left");
     if (given(rightOption) && noRight) {
@@ -82,11 +109,17 @@ void addCollectCommand(CLI::App& root, std::function<int()>& action) {
     const lab::ModelInputField& field = lab::kModelInputFields[i];
     s.modelOptions[i] =
         command
-            ->add_option(std::string("--") + field.name, s.model[i],
+            ->add_option(std::string("--") + field.name, s.values[i],
                          std::string("the ") + field.meaning + ": " + lab::describe(field.range) +
                              " (default " + trimmedPrinted(defaults.*field.member) + ")")
             ->type_name("NUMBER");
   }
+  command
+      ->add_option("--model", s.model,
+                   "the arithmetic: program (the interactive program's own: floats, its float "
+                   "clock) or ode (the equations in double, the time of step n exactly n times "
+                   "the step; default program)")
+      ->type_name("MODEL");
   s.ignoreOption =
       command
           ->add_option("--ignore", s.ignore, "transient steps before the first sample (default 0)")
@@ -160,8 +193,7 @@ void addCollectCommand(CLI::App& root, std::function<int()>& action) {
                                                      : *settings.leftFile;
       const lab::PlotKind kind =
           settings.sectionPhase ? lab::PlotKind::Section : lab::PlotKind::Time;
-      return lab::plotCollectedRun(input, kind, storage->plot, lab::paramsOf(settings.model),
-                                   std::cerr);
+      return lab::plotCollectedRun(input, kind, storage->plot, plotParams(settings), std::cerr);
     };
   });
 }

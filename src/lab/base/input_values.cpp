@@ -1,6 +1,8 @@
 // Reading the lab's number options with the program's own conversion and ranges.
 #include "lab/base/input_values.h"
 
+#include <charconv>
+#include <cmath>
 #include <regex>
 
 #include "lab/base/lab_errors.h"
@@ -22,7 +24,7 @@ bool isNumberText(const std::string& text) {
   return std::regex_match(text, number);
 }
 
-bool inRange(float value, ValueRange range) {
+bool inRange(double value, ValueRange range) {
   switch (range) {
     case ValueRange::Any:
       return true;
@@ -75,6 +77,34 @@ float readModelValue(const std::string& option, const std::string& text, ValueRa
     refuse(option, text, describe(range));
   }
   if (!inRange(value, range)) refuse(option, text, describe(range));
+  return value;
+}
+
+std::string describeOde(ValueRange range) {
+  return range == ValueRange::Any ? "a finite number" : describe(range);
+}
+
+double readOdeValue(const std::string& option, const std::string& text, ValueRange range) {
+  if (!isNumberText(text)) refuse(option, text, describeOde(range));
+  std::string digits;
+  for (const char c : text) {
+    if (c == ' ' || c == '\t' || c == '!' || c == '#' || c == '+') continue;
+    digits += (c == 'D' || c == 'd') ? 'e' : c;
+  }
+  double value = 0;
+  if (digits.front() == '&') {
+    try {
+      value = textToNumber(text);
+    } catch (const RunError&) {
+      refuse(option, text, describeOde(range));
+    }
+  } else {
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc() || end != digits.data() + digits.size()) {
+      refuse(option, text, describeOde(range));
+    }
+  }
+  if (!std::isfinite(value) || !inRange(value, range)) refuse(option, text, describeOde(range));
   return value;
 }
 

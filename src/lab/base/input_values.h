@@ -18,6 +18,14 @@ std::string describe(ValueRange range);
 // `text` as a 32-bit float of `range`; throws UsageError naming `option`.
 float readModelValue(const std::string& option, const std::string& text, ValueRange range);
 
+// `text` as a double of `range` for the ode model: a decimal text is read to the
+// nearest double; the program's other number forms (&H, &O) as the program reads
+// them. "Any" takes every finite double. Throws UsageError naming `option`.
+double readOdeValue(const std::string& option, const std::string& text, ValueRange range);
+
+// The words of a message for `range` of the ode model's values.
+std::string describeOde(ValueRange range);
+
 // `text` as a whole decimal number from `lowest` to `highest`; throws UsageError.
 std::int64_t readCount(const std::string& option, const std::string& text, std::int64_t lowest,
                        std::int64_t highest);

@@ -22,6 +22,20 @@ struct ModelInputs {
   float leftVelocity = 0.0f;
 };
 
+// The same ten values for the ode model, read from their text into doubles.
+struct OdeInputs {
+  double rightFriction = 0.01;
+  double driveAmplitude = 1.0;
+  double driveFrequency = 1.0;
+  double leftFriction = 0.01;
+  double coupling = 0.2;
+  double stepSize = 0.02;
+  double rightAngle = 0.0;
+  double rightVelocity = 3.0;
+  double leftAngle = 0.0;
+  double leftVelocity = 0.0;
+};
+
 inline constexpr std::int64_t kMaxCount = 2147483647;  // 2^31 - 1
 
 // The parameters a restart makes of `inputs`: halfStep and sixthStep derived.

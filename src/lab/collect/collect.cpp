@@ -11,9 +11,11 @@
 #include "lab/base/lab_errors.h"
 #include "lab/base/progress_line.h"
 #include "lab/base/stop_signals.h"
+#include "lab/collect/ode_sample_writers.h"
 #include "lab/collect/run_record.h"
 #include "lab/collect/sample_writers.h"
 #include "lab/measures/drive_section.h"
+#include "lab/measures/ode_section.h"
 
 namespace pendula::lab {
 
@@ -31,13 +33,17 @@ int stoppedStatus(int signal) { return 128 + signal; }
 void complain(const std::string& message) { std::cerr << "Pendula: " << message << std::endl; }
 
 void checkSettings(const CollectSettings& settings) {
-  if (settings.sectionPhase && settings.model.driveFrequency == 0) {
+  const bool ode = settings.labModel == LabModel::Ode;
+  const double frequency = ode ? settings.odeInputs.driveFrequency : settings.model.driveFrequency;
+  if (settings.sectionPhase && frequency == 0) {
     throw UsageError(
         "--section needs a driving frequency above 0: with --drive-frequency 0 the drive "
         "has no phase");
   }
-  if (settings.sectionPhase &&
-      driveTooFastForSection(settings.model.driveFrequency, settings.model.stepSize)) {
+  const bool tooFast =
+      ode ? odeDriveTooFastForSection(frequency, settings.odeInputs.stepSize)
+          : driveTooFastForSection(settings.model.driveFrequency, settings.model.stepSize);
+  if (settings.sectionPhase && tooFast) {
     throw UsageError(
         "--section needs a drive that turns at most 999 times in a step: drive frequency "
         "times step size must not pass 999 * 2 pi");
@@ -62,20 +68,54 @@ void checkSettings(const CollectSettings& settings) {
   }
 }
 
-void collectInto(const CollectSettings& settings, const RunOutputs& outputs, StepCounter* counter) {
+namespace {
+
+void collectProgram(const CollectSettings& settings, const RunOutputs& outputs,
+                    StepCounter* counter, std::vector<std::string>* notes) {
   std::vector<std::unique_ptr<SampleObserver>> writers;
   if (outputs.left) writers.push_back(std::make_unique<DatWriter>(Pendulum::Left, *outputs.left));
   if (outputs.right) {
     writers.push_back(std::make_unique<DatWriter>(Pendulum::Right, *outputs.right));
   }
   if (outputs.csv) {
-    writers.push_back(
-        std::make_unique<CsvWriter>(*outputs.csv, settings.every, settings.sectionPhase));
+    std::optional<float> phase;
+    if (settings.sectionPhase) phase = static_cast<float>(*settings.sectionPhase);
+    writers.push_back(std::make_unique<CsvWriter>(*outputs.csv, settings.every, phase));
   }
   std::vector<SampleObserver*> observers;
   for (const auto& writer : writers) observers.push_back(writer.get());
+  ClockWatch clock(settings.model.stepSize);
   runCollection(settings.model, settings.ignore, settings.store,
-                chooseStepper(settings.referenceStep), observers, counter);
+                chooseStepper(settings.referenceStep), observers, counter, &clock);
+  if (notes != nullptr) *notes = clock.notes();
+}
+
+void collectOde(const CollectSettings& settings, const RunOutputs& outputs, StepCounter* counter) {
+  std::vector<std::unique_ptr<OdeSampleObserver>> writers;
+  if (outputs.left) {
+    writers.push_back(std::make_unique<OdeDatWriter>(Pendulum::Left, *outputs.left));
+  }
+  if (outputs.right) {
+    writers.push_back(std::make_unique<OdeDatWriter>(Pendulum::Right, *outputs.right));
+  }
+  if (outputs.csv) {
+    writers.push_back(
+        std::make_unique<OdeCsvWriter>(*outputs.csv, settings.every, settings.sectionPhase));
+  }
+  std::vector<OdeSampleObserver*> observers;
+  for (const auto& writer : writers) observers.push_back(writer.get());
+  runOdeCollection(settings.odeInputs, settings.ignore, settings.store, observers, counter);
+}
+
+}  // namespace
+
+void collectInto(const CollectSettings& settings, const RunOutputs& outputs, StepCounter* counter,
+                 std::vector<std::string>* notes) {
+  if (settings.labModel == LabModel::Ode) {
+    collectOde(settings, outputs, counter);
+  } else {
+    collectProgram(settings, outputs, counter, notes);
+  }
   for (TextOutput* output : {outputs.left, outputs.right, outputs.csv}) {
     if (output) output->finish();
   }
@@ -103,11 +143,13 @@ int runCollect(const CollectSettings& settings, const std::vector<std::string>& 
     if (left) outputs.left = &*left;
     if (right) outputs.right = &*right;
     if (csv) outputs.csv = &*csv;
+    std::vector<std::string> notes;
     {
       ProgressLine progress("collect", settings.ignore + settings.store,
                             !settings.quiet && stderrIsTerminal());
-      collectInto(settings, outputs, &progress);
+      collectInto(settings, outputs, &progress, &notes);
     }
+    for (const std::string& note : notes) complain("note: " + note);
 
     std::vector<RecordedOutput> recorded;
     const auto commit = [&](std::optional<FileOutput>& file, const char* role) {
@@ -123,7 +165,7 @@ int runCollect(const CollectSettings& settings, const std::vector<std::string>& 
     commit(right, "right");
     commit(csv, "csv");
     if (record) {
-      record->write(recordText(settings, commandLine, recorded));
+      record->write(recordText(settings, commandLine, recorded, notes));
       record->finish();
       record->commit();
     }

@@ -21,9 +21,10 @@ struct RunOutputs {
 // UsageError.
 void checkSettings(const CollectSettings& settings);
 
-// Runs the collection into `outputs` and finishes each of them. Throws OverflowError,
-// StopRequested, FileError.
-void collectInto(const CollectSettings& settings, const RunOutputs& outputs, StepCounter* counter);
+// Runs the collection into `outputs` and finishes each of them; what the run noted of
+// its clock goes to `notes` when given. Throws OverflowError, StopRequested, FileError.
+void collectInto(const CollectSettings& settings, const RunOutputs& outputs, StepCounter* counter,
+                 std::vector<std::string>* notes = nullptr);
 
 // `pendula collect`: returns the exit status after one line on stderr for a failure.
 // `commandLine` is the whole command line, for the record.

@@ -28,14 +28,15 @@ std::string shortest(float value) {
 // One step and the time advance of a pass; an overflow is named with its place.
 class Stepping {
  public:
-  Stepping(const PendulumParams& params, SimState& state, Stepper stepper)
-      : params_(params), state_(state), stepper_(stepper) {}
+  Stepping(const PendulumParams& params, SimState& state, Stepper stepper, ClockWatch* clock)
+      : params_(params), state_(state), stepper_(stepper), clock_(clock) {}
 
   void step(const char* what, std::int64_t number) {
     const SimState before = state_;
     try {
       stepper_(params_, state_);
       state_.time = storeSingle(static_cast<long double>(state_.time) + params_.stepSize);
+      if (clock_ != nullptr) clock_->advanced(before.time, state_.time);
     } catch (const RunError& error) {
       if (error.code != 6) throw;
       std::string quantity = overflowingQuantity(params_, before);
@@ -50,6 +51,7 @@ class Stepping {
   const PendulumParams& params_;
   SimState& state_;
   Stepper stepper_;
+  ClockWatch* clock_;
 };
 
 }  // namespace
@@ -62,10 +64,10 @@ Stepper chooseStepper(bool reference) {
 
 void runCollection(const ModelInputs& inputs, std::int64_t ignore, std::int64_t store,
                    Stepper stepper, const std::vector<SampleObserver*>& observers,
-                   StepCounter* counter) {
+                   StepCounter* counter, ClockWatch* clock) {
   const PendulumParams params = paramsOf(inputs);
   SimState state = stateOf(inputs);
-  Stepping stepping(params, state, stepper);
+  Stepping stepping(params, state, stepper, clock);
   std::int64_t done = 0;
   const auto tick = [&] {
     if (++done % kReportEvery != 0) return;

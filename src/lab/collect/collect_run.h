@@ -8,6 +8,7 @@
 
 #include "lab/base/step_counter.h"
 #include "lab/collect/collect_settings.h"
+#include "lab/collect/program_clock.h"
 #include "main/pendulum_model.h"
 
 namespace pendula::lab {
@@ -30,8 +31,9 @@ class SampleObserver {
 // Runs `ignore` transient steps and `store` sampled ones. Throws OverflowError when the
 // model leaves the float range and StopRequested on SIGINT or SIGTERM (the flag of
 // StopSignals is looked at between steps). `counter` may be null.
+// `clock`, when given, watches the float clock's every advance.
 void runCollection(const ModelInputs& inputs, std::int64_t ignore, std::int64_t store,
                    Stepper stepper, const std::vector<SampleObserver*>& observers,
-                   StepCounter* counter);
+                   StepCounter* counter, ClockWatch* clock = nullptr);
 
 }  // namespace pendula::lab

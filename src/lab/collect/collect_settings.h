@@ -6,19 +6,24 @@
 #include <optional>
 #include <string>
 
+#include "lab/base/lab_model.h"
 #include "lab/base/model_inputs.h"
 
 namespace pendula::lab {
 
 struct CollectSettings {
-  ModelInputs model;
+  LabModel labModel = LabModel::Program;
+  ModelInputs model;          // the program model's values
+  OdeInputs odeInputs;        // the ode model's values
   std::int64_t ignore = 0;    // transient steps before the first sample
   std::int64_t store = 8000;  // samples
   std::optional<std::string> leftFile = "l-pend.dat";
   std::optional<std::string> rightFile = "r-pend.dat";
   std::optional<std::string> csvFile;
-  std::int64_t every = 1;             // the CSV keeps every K-th row
-  std::optional<float> sectionPhase;  // the CSV holds the drive's section at this phase
+  std::int64_t every = 1;  // the CSV keeps every K-th row
+  // The CSV holds the drive's section at this phase (a float's value for the program
+  // model).
+  std::optional<double> sectionPhase;
   std::optional<std::string> recordFile;
   bool referenceStep = false;  // force the reference Runge-Kutta step
   bool quiet = false;          // no progress line

@@ -1,6 +1,7 @@
 // Writing and reading run records with nlohmann-json.
 #include "lab/collect/run_record.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -33,6 +34,12 @@ json floatEntry(float value) {
   return json{{"printed", trimmed(printedForm(value))}, {"bits", floatBits(value)}};
 }
 
+json doubleEntry(double value) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  return json{{"printed", std::string(text, end)}, {"bits", doubleBits(value)}};
+}
+
 [[noreturn]] void malformed(const std::string& what) {
   throw UsageError("the run record is not usable: " + what);
 }
@@ -62,30 +69,57 @@ float floatOf(const json& object, const char* key) {
   }
 }
 
+double doubleOf(const json& object, const char* key) {
+  const json& entry = member(object, key);
+  const json& bits = member(entry, "bits");
+  if (!bits.is_string()) malformed(std::string("the bits of \"") + key + "\" are not a text");
+  try {
+    return doubleFromBits(bits.get<std::string>());
+  } catch (const std::invalid_argument&) {
+    malformed(std::string("the bits of \"") + key + "\" are not a double's");
+  }
+}
+
+// A record without a model is a program-model record: the model came later.
+LabModel modelOf(const json& record) {
+  if (!record.contains("model")) return LabModel::Program;
+  const json& name = record.at("model");
+  const std::optional<LabModel> model =
+      name.is_string() ? labModelNamed(name.get<std::string>()) : std::nullopt;
+  if (!model) malformed("\"model\" names no model");
+  return *model;
+}
+
 }  // namespace
 
 std::string recordText(const CollectSettings& settings, const std::vector<std::string>& commandLine,
-                       const std::vector<RecordedOutput>& outputs) {
+                       const std::vector<RecordedOutput>& outputs,
+                       const std::vector<std::string>& notes) {
+  const bool ode = settings.labModel == LabModel::Ode;
   json inputs = json::object();
   for (const ModelInputField& field : kModelInputFields) {
-    inputs[field.name] = floatEntry(settings.model.*field.member);
+    inputs[field.name] = ode ? doubleEntry(settings.odeInputs.*field.odeMember)
+                             : floatEntry(settings.model.*field.member);
   }
   inputs["ignore"] = settings.ignore;
   inputs["store"] = settings.store;
   inputs["every"] = settings.every;
-  inputs["section"] = settings.sectionPhase ? floatEntry(*settings.sectionPhase) : json(nullptr);
+  if (!settings.sectionPhase) {
+    inputs["section"] = nullptr;
+  } else {
+    inputs["section"] = ode ? doubleEntry(*settings.sectionPhase)
+                            : floatEntry(static_cast<float>(*settings.sectionPhase));
+  }
   inputs["reference-step"] = settings.referenceStep;
 
   const json files = outputsEntry(outputs);
-  const json record = {
-      {"record", "pendula collect"},
-      {"format", kRecordFormat},
-      {"program", programEntry()},
-      {"command_line", commandLine},
-      {"inputs", inputs},
-      {"arithmetic", arithmeticEntry()},
-      {"outputs", files},
+  json record = {
+      {"record", "pendula collect"},     {"format", kRecordFormat},
+      {"program", programEntry()},       {"model", labModelName(settings.labModel)},
+      {"command_line", commandLine},     {"inputs", inputs},
+      {"arithmetic", arithmeticEntry()}, {"outputs", files},
   };
+  if (!notes.empty()) record["notes"] = notes;
   return record.dump(2) + "\n";
 }
 
@@ -101,14 +135,22 @@ RunRecord parseRecord(const std::string& text) {
   }
   RunRecord result;
   CollectSettings& settings = result.settings;
+  settings.labModel = modelOf(record);
+  const bool ode = settings.labModel == LabModel::Ode;
   const json& inputs = member(record, "inputs");
   for (const ModelInputField& field : kModelInputFields) {
-    settings.model.*field.member = floatOf(inputs, field.name);
+    if (ode) {
+      settings.odeInputs.*field.odeMember = doubleOf(inputs, field.name);
+    } else {
+      settings.model.*field.member = floatOf(inputs, field.name);
+    }
   }
   settings.ignore = countOf(inputs, "ignore", 0);
   settings.store = countOf(inputs, "store", 1);
   settings.every = countOf(inputs, "every", 1);
-  if (!member(inputs, "section").is_null()) settings.sectionPhase = floatOf(inputs, "section");
+  if (!member(inputs, "section").is_null()) {
+    settings.sectionPhase = ode ? doubleOf(inputs, "section") : floatOf(inputs, "section");
+  }
   const json& reference = member(inputs, "reference-step");
   if (!reference.is_boolean()) malformed("\"reference-step\" is not true or false");
   settings.referenceStep = reference.get<bool>();

@@ -18,9 +18,10 @@ struct RunRecord {
   std::vector<RecordedOutput> outputs;
 };
 
-// The record's text.
+// The record's text; `notes` are what the run noted of its clock.
 std::string recordText(const CollectSettings& settings, const std::vector<std::string>& commandLine,
-                       const std::vector<RecordedOutput>& outputs);
+                       const std::vector<RecordedOutput>& outputs,
+                       const std::vector<std::string>& notes = {});
 
 // A record read back; throws UsageError naming what is missing or malformed.
 RunRecord parseRecord(const std::string& text);

@@ -16,4 +16,9 @@ inline constexpr const char* kCsvHeader =
 void appendCsvRow(std::string& text, std::int64_t step, float time, float rightAngle,
                   float rightVelocity, float leftAngle, float leftVelocity);
 
+// The same for the ode model's doubles: each in the shortest form that reads back to
+// its bits.
+void appendCsvRow(std::string& text, std::int64_t step, double time, double rightAngle,
+                  double rightVelocity, double leftAngle, double leftVelocity);
+
 }  // namespace pendula::lab

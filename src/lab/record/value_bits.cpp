@@ -37,4 +37,16 @@ float floatFromBits(const std::string& text) {
   return value;
 }
 
+double doubleFromBits(const std::string& text) {
+  if (text.size() != 18 || text.compare(0, 2, "0x") != 0 ||
+      text.find_first_not_of("0123456789abcdefABCDEF", 2) != std::string::npos) {
+    throw std::invalid_argument("not the bits of a double");
+  }
+  const auto bits = static_cast<std::uint64_t>(std::stoull(text.substr(2), nullptr, 16));
+  double value = 0;
+  std::memcpy(&value, &bits, sizeof value);
+  if (!std::isfinite(value)) throw std::invalid_argument("not a finite double");
+  return value;
+}
+
 }  // namespace pendula::lab
