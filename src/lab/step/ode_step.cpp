@@ -1,23 +1,14 @@
 // The ode model's scalar kernel: one lane of one double, the definition of its numbers.
-#include <cmath>
-
+#include "lab/step/ode_lane_params.h"
 #include "lab/step/ode_lanes.h"
 #include "lab/step/ode_model.h"
-#include "lab/step/ode_sine.h"
+#include "lab/step/ode_scalar_ops.h"
 
 namespace pendula::lab {
 
-namespace {
+using ode::ScalarOps;
 
-struct ScalarOps {
-  using V = double;
-  static double splat(double x) { return x; }
-  static double sine(double x) { return ode::scalarSine(x); }
-  static double nearest(double x) { return std::nearbyint(x); }
-  static bool finite(double x) { return x - x == 0; }
-};
-
-ode::LaneParams<double> laneParams(const OdeParams& params) {
+ode::LaneParams<double> ode::laneParams(const OdeParams& params) {
   ode::LaneParams<double> p;
   p.rightFriction = params.rightFriction;
   p.driveAmplitude = params.driveAmplitude;
@@ -30,8 +21,6 @@ ode::LaneParams<double> laneParams(const OdeParams& params) {
   return p;
 }
 
-}  // namespace
-
 TurnAngle turnAngleOf(double angle) {
   TurnAngle a{0, angle};
   ode::normalize<ScalarOps>(a.turns, a.remainder);
@@ -43,7 +32,7 @@ OdeState odeStart(double rightAngle, double rightVelocity, double leftAngle, dou
 }
 
 double drivePhase(const OdeParams& params, double m) {
-  return ode::drivePhase<ScalarOps>(laneParams(params), m);
+  return ode::drivePhase<ScalarOps>(ode::laneParams(params), m);
 }
 
 const char* odeQuantityName(OdeQuantity quantity) {
@@ -63,7 +52,7 @@ const char* odeQuantityName(OdeQuantity quantity) {
 }
 
 OdeQuantity odeStep(const OdeParams& params, OdeState& state) {
-  const ode::LaneParams<double> p = laneParams(params);
+  const ode::LaneParams<double> p = ode::laneParams(params);
   const ode::LaneState<double> y{state.right.turns,
                                  state.right.remainder,
                                  state.rightVelocity,

@@ -1,0 +1,24 @@
+// The scalar lane of the ode model: the Ops of ode_lanes.h for a lane of one double.
+// Only files compiled for the baseline instruction set include it.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "lab/step/ode_sine.h"
+
+namespace pendula::lab::ode {
+
+// With what a batch needs besides (ode_batch_lanes.h): its lane count, and a mask as
+// the bits of its lanes.
+struct ScalarOps {
+  using V = double;
+  static constexpr int kLanes = 1;
+  static double splat(double x) { return x; }
+  static double sine(double x) { return scalarSine(x); }
+  static double nearest(double x) { return std::nearbyint(x); }
+  static bool finite(double x) { return x - x == 0; }
+  static std::uint32_t bits(bool mask) { return mask ? 1u : 0u; }
+};
+
+}  // namespace pendula::lab::ode
