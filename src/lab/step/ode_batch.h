@@ -1,0 +1,48 @@
+// Batches of independent trajectories of the ode model, stepped on the lanes of a kernel
+// with exactly the bits of odeStep for every trajectory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "lab/step/guarded_step.h"
+#include "lab/step/ode_kernel.h"
+#include "lab/step/ode_model.h"
+
+namespace pendula::lab {
+
+// One trajectory of a batch. `error` is 0 while it runs; once a step leaves the double
+// range it is 6 (an overflow), the state is the last finite one, and the trajectory is
+// not stepped again.
+struct OdeTrajectory {
+  OdeParams params;
+  OdeState state;
+  int error = 0;
+};
+
+// Watches the trajectories of a batch step by step.
+class OdeStepObserver {
+ public:
+  virtual ~OdeStepObserver() = default;
+  // After each step of the batch's trajectories from index `first` on: those still
+  // running have a bit each in `lanes` (bit j for trajectory first + j), with the state
+  // the step gave them in states[j] (its step count advanced). Returns the bits of those
+  // that end there: they are not stepped again and keep that state.
+  virtual std::uint32_t stepped(std::size_t first, std::uint32_t lanes, const OdeState* states) = 0;
+};
+
+// `steps` times odeStep for every running trajectory, on `kernel`; with an observer,
+// each step of each trajectory is shown to it. Throws std::invalid_argument for a
+// kernel this CPU lacks. The overload without a kernel takes odeProcessKernel().
+void odeStepBatch(std::span<OdeTrajectory> trajectories, std::int64_t steps, StepKernel kernel,
+                  OdeStepObserver* observer = nullptr);
+void odeStepBatch(std::span<OdeTrajectory> trajectories, std::int64_t steps,
+                  OdeStepObserver* observer = nullptr);
+
+// The ode model's sine of each of `x` into `sines` (of the same size) as `kernel`
+// computes it in its steps, for showing that the kernels agree. Throws
+// std::invalid_argument for a kernel this CPU lacks or sizes that differ.
+void odeSines(StepKernel kernel, std::span<const double> x, std::span<double> sines);
+
+}  // namespace pendula::lab

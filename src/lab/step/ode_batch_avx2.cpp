@@ -1,0 +1,75 @@
+// The ode model's batch kernel on AVX2, four doubles at a time, with SLEEF's
+// deterministic sine; only this file's functions use AVX2, and only CPUs that have it
+// call them. No FMA: every lane rounds each operation as the scalar kernel does.
+#include <x86intrin.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <span>
+
+#include "lab/step/ode_batch.h"
+#include "lab/step/ode_batch_kernels.h"
+#include "lab/step/ode_model.h"
+#include "lab/step/ode_sine.h"
+
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+
+// sleef.h declares its vector functions only when the whole file is compiled for their
+// instruction set; the ones used here are declared as libsleef exports them.
+extern "C" __m256d Sleef_cinz_sind4_u35avx(__m256d);
+extern "C" __m256d Sleef_cinz_sind4_u10avx(__m256d);
+
+#include "lab/step/ode_avx2_ops.h"
+#include "lab/step/ode_batch_lanes.h"
+
+namespace pendula::lab {
+
+namespace {
+
+// The scalar kernel's rule lane by lane: the 3.5-ULP form within kFastSineRange, else
+// the 1-ULP form, which is computed only when some lane needs it.
+struct DeterministicSine {
+  [[gnu::always_inline]] static inline __m256d of(__m256d x) {
+    const __m256d fast = Sleef_cinz_sind4_u35avx(x);
+    const __m256d magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), x);
+    const __m256d within =
+        _mm256_cmp_pd(magnitude, _mm256_set1_pd(ode::kFastSineRange), _CMP_LE_OQ);
+    if (_mm256_movemask_pd(within) == 0xF) [[likely]]
+      return fast;
+    return _mm256_blendv_pd(Sleef_cinz_sind4_u10avx(x), fast, within);
+  }
+};
+
+// One register of four lanes at a time: two stepped side by side measured no faster.
+using Ops = ode::Avx2Ops<DeterministicSine>;
+
+}  // namespace
+
+void odeStepBatchAvx2(std::span<OdeTrajectory> trajectories, std::int64_t steps,
+                      OdeStepObserver* observer) {
+  ode::runBatch<Ops>(trajectories, steps, observer);
+}
+
+void odeSinesAvx2(std::span<const double> x, std::span<double> sines) {
+  for (std::size_t i = 0; i < x.size(); i += 4) {
+    const std::size_t n = x.size() - i < 4 ? x.size() - i : 4;
+    double in[4] = {}, out[4];
+    std::memcpy(in, x.data() + i, n * sizeof(double));
+    _mm256_storeu_pd(out, DeterministicSine::of(_mm256_loadu_pd(in)));
+    std::memcpy(sines.data() + i, out, n * sizeof(double));
+  }
+}
+
+}  // namespace pendula::lab
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif

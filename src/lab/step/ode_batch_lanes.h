@@ -1,0 +1,158 @@
+// A batch of ode trajectories on lanes of any width: each lane steps one trajectory by
+// ode::step, carrying the drive's sine from a step's end to the next, until the steps
+// are done, the step leaves the double range or the observer ends it. Internal to each
+// kernel's file, which includes it after its instruction set's target pragma.
+//
+// Besides what ode_lanes.h asks of an Ops class, a batch takes kLanes, the lanes of V,
+// and bits(mask), a mask as one bit per lane (bit j for lane j).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <type_traits>
+
+#include "lab/step/ode_batch.h"
+#include "lab/step/ode_lane_params.h"
+#include "lab/step/ode_lanes.h"
+#include "lab/step/ode_model.h"
+
+namespace pendula::lab::ode {
+namespace {
+
+template <class V>
+[[gnu::always_inline]] inline double laneOf(const V& v, int j) {
+  if constexpr (std::is_same_v<V, double>) {
+    return v;
+  } else {
+    return v[j];
+  }
+}
+
+template <class V>
+[[gnu::always_inline]] inline void setLane(V& v, int j, double x) {
+  if constexpr (std::is_same_v<V, double>) {
+    v = x;
+  } else {
+    v[j] = x;
+  }
+}
+
+template <class V>
+void setLane(LaneParams<V>& p, int j, const LaneParams<double>& q) {
+  setLane(p.rightFriction, j, q.rightFriction);
+  setLane(p.driveAmplitude, j, q.driveAmplitude);
+  setLane(p.leftFriction, j, q.leftFriction);
+  setLane(p.coupling, j, q.coupling);
+  setLane(p.step, j, q.step);
+  setLane(p.halfStep, j, q.halfStep);
+  setLane(p.sixthStep, j, q.sixthStep);
+  setLane(p.driveHigh, j, q.driveHigh);
+  setLane(p.driveLow, j, q.driveLow);
+}
+
+template <class V>
+void setLane(LaneState<V>& y, int j, const OdeState& s) {
+  setLane(y.rightTurns, j, s.right.turns);
+  setLane(y.rightRemainder, j, s.right.remainder);
+  setLane(y.rightVelocity, j, s.rightVelocity);
+  setLane(y.leftTurns, j, s.left.turns);
+  setLane(y.leftRemainder, j, s.left.remainder);
+  setLane(y.leftVelocity, j, s.leftVelocity);
+  setLane(y.n, j, static_cast<double>(s.step));
+}
+
+template <class V>
+OdeState stateOf(const LaneState<V>& y, int j) {
+  return OdeState{{laneOf(y.rightTurns, j), laneOf(y.rightRemainder, j)},
+                  laneOf(y.rightVelocity, j),
+                  {laneOf(y.leftTurns, j), laneOf(y.leftRemainder, j)},
+                  laneOf(y.leftVelocity, j),
+                  static_cast<std::int64_t>(laneOf(y.n, j))};
+}
+
+// `from` into `to` one vector at a time: GCC copies the whole struct in 16-byte pieces,
+// and the step's 32- or 64-byte loads of them would then wait for all the pieces.
+template <class V>
+[[gnu::always_inline]] inline void assign(LaneState<V>& to, const LaneState<V>& from) {
+  to.rightTurns = from.rightTurns;
+  to.rightRemainder = from.rightRemainder;
+  to.rightVelocity = from.rightVelocity;
+  to.leftTurns = from.leftTurns;
+  to.leftRemainder = from.leftRemainder;
+  to.leftVelocity = from.leftVelocity;
+  to.n = from.n;
+}
+
+// A lane with no trajectory, past the batch's end or ended, is parked: zero parameters,
+// state and drive sine, which stay zero step after step and keep its sines in the fast
+// form. It is never written back.
+template <class V>
+void park(LaneParams<V>& p, LaneState<V>& y, V& drive, int j) {
+  setLane(p, j, LaneParams<double>{});
+  setLane(y, j, OdeState{});
+  setLane(drive, j, 0);
+}
+
+// `steps` times ode::step for every running trajectory, a group of Ops's lanes at a
+// time.
+template <class Ops>
+void runBatch(std::span<OdeTrajectory> trajectories, std::int64_t steps,
+              OdeStepObserver* observer) {
+  using V = typename Ops::V;
+  constexpr int N = Ops::kLanes;
+  static_assert(N <= 32, "a batch's lanes are the bits of one word");
+  const std::size_t count = trajectories.size();
+  for (std::size_t first = 0; first < count; first += N) {
+    LaneParams<V> p{};
+    LaneState<V> y{};
+    std::uint32_t alive = 0;
+    for (int j = 0; j < N && first + j < count; ++j) {
+      const OdeTrajectory& t = trajectories[first + j];
+      if (t.error != 0) continue;
+      alive |= 1u << j;
+      setLane(p, j, laneParams(t.params));
+      setLane(y, j, t.state);
+    }
+    if (alive == 0 || steps <= 0) continue;
+    V drive = driveSineAt<Ops>(p, y.n);
+    OdeState shown[N];  // the states shown to the observer
+    for (std::int64_t s = 0; s < steps && alive != 0; ++s) {
+      LaneState<V> next;
+      decltype(Ops::finite(V{})) finite{};
+      step<Ops>(p, y, drive, next, finite);
+      // A lane whose step left the double range ends with the state it had.
+      const std::uint32_t failed = alive & ~Ops::bits(finite);
+      if (failed != 0) [[unlikely]] {
+        for (std::uint32_t bits = failed; bits != 0; bits &= bits - 1) {
+          const int j = __builtin_ctz(bits);
+          OdeTrajectory& t = trajectories[first + j];
+          t.state = stateOf(y, j);
+          t.error = 6;
+          park(p, next, drive, j);
+        }
+        alive &= ~failed;
+      }
+      assign(y, next);
+      if (observer == nullptr || alive == 0) continue;
+      for (std::uint32_t bits = alive; bits != 0; bits &= bits - 1) {
+        const int j = __builtin_ctz(bits);
+        shown[j] = stateOf(y, j);
+      }
+      const std::uint32_t ended = observer->stepped(first, alive, shown) & alive;
+      for (std::uint32_t bits = ended; bits != 0; bits &= bits - 1) {
+        const int j = __builtin_ctz(bits);
+        trajectories[first + j].state = shown[j];
+        park(p, y, drive, j);
+      }
+      alive &= ~ended;
+    }
+    for (std::uint32_t bits = alive; bits != 0; bits &= bits - 1) {
+      const int j = __builtin_ctz(bits);
+      trajectories[first + j].state = stateOf(y, j);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pendula::lab::ode
