@@ -41,6 +41,8 @@ struct CollectStorage {
   std::array<std::string, lab::kModelInputFields.size()> values;
   std::array<CLI::Option*, lab::kModelInputFields.size()> modelOptions{};
   std::string ignore, store, left, right, csv, every, section, record, plot, model = "program";
+  std::string integrator, tolerance;
+  CLI::Option *integratorOption = nullptr, *toleranceOption = nullptr;
   CLI::Option* plotOption = nullptr;
   CLI::Option *ignoreOption, *storeOption, *leftOption, *rightOption, *noLeftOption, *noRightOption,
       *csvOption, *everyOption, *sectionOption, *recordOption;
@@ -67,6 +69,28 @@ struct CollectStorage {
     if (ode && referenceStep) {
       throw lab::UsageError(
           "--reference-step is a step of the program model: give --model program");
+    }
+    if (!ode && (given(integratorOption) || given(toleranceOption))) {
+      throw lab::UsageError(std::string(given(integratorOption) ? "--integrator" : "--tolerance") +
+                            " chooses how the ode model advances: give --model ode");
+    }
+    if (given(integratorOption)) {
+      const std::optional<lab::OdeIntegrator> named = lab::odeIntegratorNamed(integrator);
+      if (!named) {
+        throw lab::UsageError("--integrator takes rk4, rkf78, dopri5 or bulirsch-stoer, not " +
+                              lab::inQuotes(integrator));
+      }
+      s.integrator = *named;
+    }
+    if (given(toleranceOption)) {
+      if (s.integrator == lab::OdeIntegrator::Rk4) {
+        throw lab::UsageError("--tolerance is the adaptive integrators': give --integrator too");
+      }
+      s.tolerance = lab::readOdeValue("--tolerance", tolerance, lab::ValueRange::Positive);
+      if (s.tolerance < 1e-15 || s.tolerance > 1e-2) {
+        throw lab::UsageError("--tolerance takes a number from 1e-15 to 0.01, not " +
+                              lab::inQuotes(tolerance));
+      }
     }
     if (given(ignoreOption)) s.ignore = lab::readCount("--ignore", ignore, 0, lab::kMaxCount);
     if (given(storeOption)) s.store = lab::readCount("--store", store, 1, lab::kMaxCount);
@@ -120,6 +144,19 @@ void addCollectCommand(CLI::App& root, std::function<int()>& action) {
                    "clock) or ode (the equations in double, the time of step n exactly n times "
                    "the step; default program)")
       ->type_name("MODEL");
+  s.integratorOption =
+      command
+          ->add_option("--integrator", s.integrator,
+                       "with --model ode: rk4 (the fixed step h), or an adaptive integrator to "
+                       "check it at the same sample times: rkf78, dopri5, bulirsch-stoer "
+                       "(default rk4)")
+          ->type_name("NAME");
+  s.toleranceOption =
+      command
+          ->add_option("--tolerance", s.tolerance,
+                       "the adaptive integrator's absolute and relative error per step, 1e-15 "
+                       "to 0.01 (default 1e-10)")
+          ->type_name("T");
   s.ignoreOption =
       command
           ->add_option("--ignore", s.ignore, "transient steps before the first sample (default 0)")

@@ -104,7 +104,8 @@ void collectOde(const CollectSettings& settings, const RunOutputs& outputs, Step
   }
   std::vector<OdeSampleObserver*> observers;
   for (const auto& writer : writers) observers.push_back(writer.get());
-  runOdeCollection(settings.odeInputs, settings.ignore, settings.store, observers, counter);
+  runOdeCollection(settings.odeInputs, settings.ignore, settings.store, observers, counter,
+                   settings.integrator, settings.tolerance);
 }
 
 }  // namespace

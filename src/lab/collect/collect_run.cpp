@@ -5,6 +5,7 @@
 #include <string>
 
 #include "lab/base/lab_errors.h"
+#include "lab/base/shortest_text.h"
 #include "lab/base/stop_signals.h"
 #include "lab/measures/drive_section.h"
 #include "lab/step/guarded_step.h"
@@ -18,12 +19,6 @@ namespace {
 
 // How many steps go by between two looks at the clock-free counters and the stop flag.
 constexpr std::int64_t kReportEvery = 1024;
-
-std::string shortest(float value) {
-  char text[32];
-  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-  return std::string(text, end);
-}
 
 // One step and the time advance of a pass; an overflow is named with its place.
 class Stepping {
@@ -42,7 +37,7 @@ class Stepping {
       std::string quantity = overflowingQuantity(params_, before);
       if (quantity.empty()) quantity = "time";  // only the time's advance is left
       throw OverflowError("overflow in " + std::string(what) + std::to_string(number) +
-                          " at time " + shortest(before.time) + ": " + quantity +
+                          " at time " + shortestText(before.time) + ": " + quantity +
                           " leaves the float range");
     }
   }
@@ -87,7 +82,7 @@ void runCollection(const ModelInputs& inputs, std::int64_t ignore, std::int64_t 
       for (SampleObserver* observer : observers) observer->sample(n, state);
     } catch (const SectionOverflow& overflow) {
       throw OverflowError("overflow in step " + std::to_string(n) + " at time " +
-                          shortest(state.time) + ": " + overflow.what());
+                          shortestText(state.time) + ": " + overflow.what());
     }
     tick();
   }

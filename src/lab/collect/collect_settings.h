@@ -8,13 +8,18 @@
 
 #include "lab/base/lab_model.h"
 #include "lab/base/model_inputs.h"
+#include "lab/step/ode_adaptive.h"
 
 namespace pendula::lab {
 
 struct CollectSettings {
   LabModel labModel = LabModel::Program;
-  ModelInputs model;          // the program model's values
-  OdeInputs odeInputs;        // the ode model's values
+  ModelInputs model;    // the program model's values
+  OdeInputs odeInputs;  // the ode model's values
+  // How the ode model advances: the fixed RK4 step, or an adaptive integrator at this
+  // tolerance that reaches the same sample times.
+  OdeIntegrator integrator = OdeIntegrator::Rk4;
+  double tolerance = kOdeDefaultTolerance;
   std::int64_t ignore = 0;    // transient steps before the first sample
   std::int64_t store = 8000;  // samples
   std::optional<std::string> leftFile = "l-pend.dat";

@@ -2,9 +2,11 @@
 #include "lab/collect/ode_collect_run.h"
 
 #include <charconv>
+#include <functional>
 #include <string>
 
 #include "lab/base/lab_errors.h"
+#include "lab/base/shortest_text.h"
 #include "lab/base/stop_signals.h"
 
 namespace pendula::lab {
@@ -13,18 +15,20 @@ namespace {
 
 constexpr std::int64_t kReportEvery = 1024;
 
-std::string shortest(double value) {
-  char text[32];
-  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-  return std::string(text, end);
-}
-
-void step(const OdeParams& params, OdeState& state, const char* what, std::int64_t number) {
-  const OdeQuantity overflow = odeStep(params, state);
-  if (overflow == OdeQuantity::None) return;
-  throw OverflowError("overflow in " + std::string(what) + std::to_string(number) + " at time " +
-                      shortest(odeTime(params, state.step)) + ": " + odeQuantityName(overflow) +
-                      " leaves the double range");
+// `steps` steps from `state`, each handed to `sample`; a failure names the first step
+// it could not take, counted as `what` counts (from `first`).
+void advance(const OdeParams& params, OdeState& state, std::int64_t steps, OdeIntegrator integrator,
+             double tolerance, const char* what, std::int64_t first,
+             const std::function<void(const OdeState&)>& sample) {
+  const OdeRunOutcome outcome = odeAdaptiveRun(params, state, steps, integrator, tolerance, sample);
+  if (outcome.ok()) return;
+  const std::string where = std::string(what) + std::to_string(outcome.step - first + 1) +
+                            " at time " + shortestText(odeTime(params, outcome.step));
+  if (outcome.failure == OdeRunFailure::LeftDoubleRange) {
+    throw OverflowError("overflow in " + where + ": " + odeQuantityName(outcome.quantity) +
+                        " leaves the double range");
+  }
+  throw OverflowError("the integrator stopped in " + where + ": " + odeRunMessage(outcome));
 }
 
 }  // namespace
@@ -39,7 +43,8 @@ OdeState odeStateOf(const OdeInputs& in) {
 }
 
 void runOdeCollection(const OdeInputs& inputs, std::int64_t ignore, std::int64_t store,
-                      const std::vector<OdeSampleObserver*>& observers, StepCounter* counter) {
+                      const std::vector<OdeSampleObserver*>& observers, StepCounter* counter,
+                      OdeIntegrator integrator, double tolerance) {
   const OdeParams params = odeParamsOf(inputs);
   OdeState state = odeStateOf(inputs);
   std::int64_t done = 0;
@@ -48,16 +53,14 @@ void runOdeCollection(const OdeInputs& inputs, std::int64_t ignore, std::int64_t
     checkStop();
     if (counter != nullptr) counter->stepsDone(done);
   };
-  for (std::int64_t i = 1; i <= ignore; ++i) {
-    step(params, state, "transient step ", i);
-    tick();
-  }
+  advance(params, state, ignore, integrator, tolerance, "transient step ", state.step,
+          [&](const OdeState&) { tick(); });
   for (OdeSampleObserver* observer : observers) observer->start(params, state);
-  for (std::int64_t n = 1; n <= store; ++n) {
-    step(params, state, "step ", n);
-    for (OdeSampleObserver* observer : observers) observer->sample(n, state);
+  const std::int64_t first = state.step;
+  advance(params, state, store, integrator, tolerance, "step ", first, [&](const OdeState& now) {
+    for (OdeSampleObserver* observer : observers) observer->sample(now.step - first, now);
     tick();
-  }
+  });
   checkStop();
   if (counter != nullptr) counter->stepsDone(done);
 }

@@ -8,6 +8,7 @@
 
 #include "lab/base/model_inputs.h"
 #include "lab/base/step_counter.h"
+#include "lab/step/ode_adaptive.h"
 #include "lab/step/ode_model.h"
 
 namespace pendula::lab {
@@ -24,10 +25,13 @@ class OdeSampleObserver {
 OdeParams odeParamsOf(const OdeInputs& inputs);
 OdeState odeStateOf(const OdeInputs& inputs);
 
-// Runs `ignore` transient steps and `store` sampled ones. Throws OverflowError when a
-// value leaves the double range and StopRequested on SIGINT or SIGTERM (looked at
-// between steps). `counter` may be null.
+// Runs `ignore` transient steps and `store` sampled ones, by the fixed RK4 step or an
+// adaptive integrator at `tolerance` that reaches the same sample times. Throws
+// OverflowError when a value leaves the double range or the integrator cannot go on, and
+// StopRequested on SIGINT or SIGTERM (looked at between steps). `counter` may be null.
 void runOdeCollection(const OdeInputs& inputs, std::int64_t ignore, std::int64_t store,
-                      const std::vector<OdeSampleObserver*>& observers, StepCounter* counter);
+                      const std::vector<OdeSampleObserver*>& observers, StepCounter* counter,
+                      OdeIntegrator integrator = OdeIntegrator::Rk4,
+                      double tolerance = kOdeDefaultTolerance);
 
 }  // namespace pendula::lab

@@ -6,17 +6,9 @@
 
 namespace pendula::lab {
 
-OdeDatWriter::OdeDatWriter(Pendulum pendulum, TextOutput& output)
-    : pendulum_(pendulum), output_(output) {}
-
 void OdeDatWriter::sample(std::int64_t, const OdeState& state) {
   const TurnAngle& angle = pendulum_ == Pendulum::Left ? state.left : state.right;
-  line_ += printedForm(angle.value(), NumberKind::Double);
-  if (++values_ < 8) return;
-  line_ += "\r\n";
-  output_.write(line_);
-  line_.clear();
-  values_ = 0;
+  lines_.add(printedForm(angle.value(), NumberKind::Double));
 }
 
 OdeCsvWriter::OdeCsvWriter(TextOutput& output, std::int64_t every,

@@ -19,14 +19,12 @@ namespace pendula::lab {
 
 class OdeDatWriter : public OdeSampleObserver {
  public:
-  OdeDatWriter(Pendulum pendulum, TextOutput& output);
+  OdeDatWriter(Pendulum pendulum, TextOutput& output) : pendulum_(pendulum), lines_(output) {}
   void sample(std::int64_t n, const OdeState& state) override;
 
  private:
   Pendulum pendulum_;
-  TextOutput& output_;
-  std::string line_;
-  int values_ = 0;
+  DatLines lines_;
 };
 
 class OdeCsvWriter : public OdeSampleObserver {

@@ -12,6 +12,7 @@
 
 #include "lab/base/lab_errors.h"
 #include "lab/base/model_input_fields.h"
+#include "lab/base/shortest_text.h"
 #include "lab/record/record_build.h"
 #include "services/runtime/number_forms.h"
 
@@ -35,9 +36,7 @@ json floatEntry(float value) {
 }
 
 json doubleEntry(double value) {
-  char text[32];
-  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-  return json{{"printed", std::string(text, end)}, {"bits", doubleBits(value)}};
+  return json{{"printed", shortestText(value)}, {"bits", doubleBits(value)}};
 }
 
 [[noreturn]] void malformed(const std::string& what) {
@@ -111,6 +110,10 @@ std::string recordText(const CollectSettings& settings, const std::vector<std::s
                             : floatEntry(static_cast<float>(*settings.sectionPhase));
   }
   inputs["reference-step"] = settings.referenceStep;
+  if (ode) {
+    inputs["integrator"] = odeIntegratorName(settings.integrator);
+    inputs["tolerance"] = doubleEntry(settings.tolerance);
+  }
 
   const json files = outputsEntry(outputs);
   json record = {
@@ -154,6 +157,14 @@ RunRecord parseRecord(const std::string& text) {
   const json& reference = member(inputs, "reference-step");
   if (!reference.is_boolean()) malformed("\"reference-step\" is not true or false");
   settings.referenceStep = reference.get<bool>();
+  if (ode) {
+    const json& integrator = member(inputs, "integrator");
+    const std::optional<OdeIntegrator> named =
+        integrator.is_string() ? odeIntegratorNamed(integrator.get<std::string>()) : std::nullopt;
+    if (!named) malformed("\"integrator\" names no integrator");
+    settings.integrator = *named;
+    settings.tolerance = doubleOf(inputs, "tolerance");
+  }
   settings.leftFile.reset();
   settings.rightFile.reset();
 

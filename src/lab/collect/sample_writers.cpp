@@ -5,16 +5,17 @@
 
 namespace pendula::lab {
 
-DatWriter::DatWriter(Pendulum pendulum, TextOutput& output)
-    : pendulum_(pendulum), output_(output) {}
-
-void DatWriter::sample(std::int64_t, const SimState& state) {
-  line_ += printedForm(pendulum_ == Pendulum::Left ? state.leftAngle : state.rightAngle);
+void DatLines::add(const std::string& printed) {
+  line_ += printed;
   if (++values_ < 8) return;
   line_ += "\r\n";
   output_.write(line_);
   line_.clear();
   values_ = 0;
+}
+
+void DatWriter::sample(std::int64_t, const SimState& state) {
+  lines_.add(printedForm(pendulum_ == Pendulum::Left ? state.leftAngle : state.rightAngle));
 }
 
 CsvWriter::CsvWriter(TextOutput& output, std::int64_t every, std::optional<float> sectionPhase)

@@ -18,18 +18,28 @@ namespace pendula::lab {
 // Which angle a .dat file holds.
 enum class Pendulum { Left, Right };
 
-// One angle per sample, eight printed forms a line; the samples of an unfinished last
-// line are not written, as in the save dialog.
+// Eight printed forms a line, CR LF; the forms of an unfinished last line are not
+// written, as in the save dialog.
+class DatLines {
+ public:
+  explicit DatLines(TextOutput& output) : output_(output) {}
+  void add(const std::string& printed);
+
+ private:
+  TextOutput& output_;
+  std::string line_;
+  int values_ = 0;
+};
+
+// One angle per sample, in the .dat file's lines.
 class DatWriter : public SampleObserver {
  public:
-  DatWriter(Pendulum pendulum, TextOutput& output);
+  DatWriter(Pendulum pendulum, TextOutput& output) : pendulum_(pendulum), lines_(output) {}
   void sample(std::int64_t n, const SimState& state) override;
 
  private:
   Pendulum pendulum_;
-  TextOutput& output_;
-  std::string line_;
-  int values_ = 0;
+  DatLines lines_;
 };
 
 // One row per sample, or per crossing of the drive phase `sectionPhase` (mod 2 pi),

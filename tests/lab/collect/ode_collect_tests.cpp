@@ -125,6 +125,51 @@ TEST(OdeCollect, ARecordOfAnOdeRunVerifiesAndAChangedByteDoesNot) {
   EXPECT_EQ(changed.status, 1) << changed.stdoutText;
 }
 
+TEST(OdeCollect, TheAdaptiveIntegratorsCheckTheFixedStepAtItsSampleTimes) {
+  // At h = 0.02 the fixed step's error after 20 time units is a few 1e-7; the adaptive
+  // integrators at 1e-12 agree with each other far closer, and their records verify.
+  TempDir dir;
+  std::vector<std::vector<OdeRow>> runs;
+  for (const char* integrator : {"rk4", "rkf78", "dopri5", "bulirsch-stoer"}) {
+    const std::string csv = std::string(integrator) + ".csv";
+    std::vector<std::string> arguments = {"collect",
+                                          "--model",
+                                          "ode",
+                                          "--integrator",
+                                          integrator,
+                                          "--store",
+                                          "1000",
+                                          "--no-left",
+                                          "--no-right",
+                                          "--csv",
+                                          csv,
+                                          "--record",
+                                          std::string(integrator) + ".json"};
+    if (std::string(integrator) != "rk4") {
+      arguments.insert(arguments.end(), {"--tolerance", "1e-12"});
+    }
+    const RunResult run = runPendula(dir.path(), arguments);
+    ASSERT_EQ(run.status, 0) << integrator << run.stderrText;
+    runs.push_back(odeRows(readFile(dir / csv)));
+    ASSERT_EQ(runs.back().size(), 1000u);
+    EXPECT_EQ(runs.back().back().time, 20.0) << integrator;
+    const RunResult verify = runPendula(dir.path(), {"verify", std::string(integrator) + ".json"});
+    EXPECT_EQ(verify.status, 0) << integrator << verify.stdoutText;
+  }
+  const auto gap = [&](std::size_t a, std::size_t b) {
+    double most = 0;
+    for (std::size_t i = 0; i < runs[a].size(); ++i) {
+      most = std::fmax(most, std::fabs(runs[a][i].rightAngle - runs[b][i].rightAngle));
+      most = std::fmax(most, std::fabs(runs[a][i].leftVelocity - runs[b][i].leftVelocity));
+    }
+    return most;
+  };
+  EXPECT_LT(gap(1, 2), 1e-8);
+  EXPECT_LT(gap(1, 3), 1e-8);
+  EXPECT_GT(gap(0, 1), 1e-7);  // the fixed step's own error
+  EXPECT_LT(gap(0, 1), 1e-5);
+}
+
 TEST(OdeCollect, TheDatFilesHoldTheDoublesPrintedFormsEightALine) {
   TempDir dir;
   ASSERT_EQ(
@@ -156,6 +201,11 @@ TEST(OdeCollect, BadModelsAndValuesAreOneLineAndStatusTwo) {
       {{"--model", "ode", "--right-angle", "1,5"}, "--right-angle takes a finite number"},
       {{"--model", "ode", "--drive-frequency", "0", "--section", "--csv", "x.csv"},
        "--section needs a driving frequency above 0"},
+      {{"--integrator", "dopri5"}, "--integrator chooses how the ode model advances"},
+      {{"--model", "ode", "--integrator", "euler"}, "--integrator takes rk4, rkf78, dopri5"},
+      {{"--model", "ode", "--tolerance", "1e-9"}, "--tolerance is the adaptive integrators'"},
+      {{"--model", "ode", "--integrator", "rkf78", "--tolerance", "1e-20"},
+       "--tolerance takes a number from 1e-15 to 0.01"},
   };
   for (const Case& c : cases) {
     TempDir dir;

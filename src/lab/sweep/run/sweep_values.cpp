@@ -35,17 +35,7 @@ bool isNumberText(const std::string& text) {
   return std::regex_match(text, number);
 }
 
-template <class T>
-std::string shortest(T value) {
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
-}
-
 }  // namespace
-
-std::string shortestText(float value) { return shortest(value); }
-std::string shortestText(double value) { return shortest(value); }
 
 const SweepValueInfo& infoOf(SweepValue value) { return kInfo[static_cast<int>(value)]; }
 

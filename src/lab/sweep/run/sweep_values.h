@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "lab/base/shortest_text.h"
+
 namespace pendula::lab {
 
 // In the order of the parameter dialog's parameters, then the initial state.
@@ -48,10 +50,6 @@ struct SweepInputs {
 struct SweepUsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
-
-// The shortest text that reads back to the same value (std::to_chars).
-std::string shortestText(float value);
-std::string shortestText(double value);
 
 // `text` quoted for a message, bytes outside printable ASCII as \xNN.
 std::string quotedText(std::string_view text);
