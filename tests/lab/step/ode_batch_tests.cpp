@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <limits>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -21,6 +22,11 @@
 #include "lab/step/ode_kernel.h"
 #include "lab/step/ode_model.h"
 #include "lab/step/ode_sine.h"
+
+namespace pendula {
+// Test names show a kernel by its name.
+static void PrintTo(StepKernel kernel, std::ostream* out) { *out << lab::odeKernelName(kernel); }
+}  // namespace pendula
 
 namespace pendula::lab {
 namespace {
@@ -37,19 +43,19 @@ Bits bitsOf(const OdeState& s) {
           static_cast<std::uint64_t>(s.step)};
 }
 
-// Each vector kernel, skipped where the CPU lacks it (after checking that asking for it
-// is refused).
+// Skips the test where the CPU lacks `kernel`, after checking that asking for it is
+// refused.
+void skipUnlessAvailable(StepKernel kernel) {
+  if (stepKernelAvailable(kernel)) return;
+  std::vector<OdeTrajectory> one(1);
+  EXPECT_THROW(odeStepBatch(one, 1, kernel), std::invalid_argument);
+  GTEST_SKIP() << "this CPU lacks the " << odeKernelName(kernel) << " kernel";
+}
+
+// Each vector kernel.
 class OdeVectorKernel : public ::testing::TestWithParam<StepKernel> {
  protected:
   void SetUp() override { skipUnlessAvailable(GetParam()); }
-
- public:
-  static void skipUnlessAvailable(StepKernel kernel) {
-    if (stepKernelAvailable(kernel)) return;
-    std::vector<OdeTrajectory> one(1);
-    EXPECT_THROW(odeStepBatch(one, 1, kernel), std::invalid_argument);
-    GTEST_SKIP() << "this CPU lacks the " << odeKernelName(kernel) << " kernel";
-  }
 };
 
 std::string kernelName(const ::testing::TestParamInfo<StepKernel>& info) {
@@ -75,27 +81,30 @@ std::vector<double> sineArguments() {
     x.push_back(quarter(random) * (kPi / 2) + unit(random) * 1e-9);  // near sin's zeros, ones
     x.push_back(std::ldexp(unit(random), -30 + i % 40));             // small and moderate
   }
-  const double inf = std::numeric_limits<double>::infinity();
+  using Limits = std::numeric_limits<double>;
+  const double inf = Limits::infinity(), nan = Limits::quiet_NaN(), top = Limits::max();
   const double boundary = ode::kFastSineRange;
+  const double above = std::nextafter(boundary, inf), below = std::nextafter(boundary, 0.0);
   for (const double edge : {0.0,
                             -0.0,
-                            std::numeric_limits<double>::denorm_min(),
-                            -4.9e-324,
+                            Limits::denorm_min(),
+                            -Limits::denorm_min(),
                             1e-310,
                             -3.3e-320,
-                            2.2250738585072014e-308,
-                            -2.2250738585072009e-308,
+                            Limits::min(),
+                            -Limits::min(),
                             boundary,
                             -boundary,
-                            std::nextafter(boundary, inf),
-                            -std::nextafter(boundary, inf),
-                            std::nextafter(boundary, 0.0),
-                            std::numeric_limits<double>::max(),
-                            -std::numeric_limits<double>::max(),
+                            above,
+                            -above,
+                            below,
+                            -below,
+                            top,
+                            -top,
                             inf,
                             -inf,
-                            std::numeric_limits<double>::quiet_NaN(),
-                            -std::numeric_limits<double>::quiet_NaN(),
+                            nan,
+                            -nan,
                             kPi,
                             -kPi,
                             kPi / 2,
@@ -241,7 +250,7 @@ class EndingObserver : public OdeStepObserver {
 
 class OdeKernel : public ::testing::TestWithParam<StepKernel> {
  protected:
-  void SetUp() override { OdeVectorKernel::skipUnlessAvailable(GetParam()); }
+  void SetUp() override { skipUnlessAvailable(GetParam()); }
 };
 
 INSTANTIATE_TEST_SUITE_P(Kernels, OdeKernel,
