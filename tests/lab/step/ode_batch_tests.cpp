@@ -169,7 +169,7 @@ Reference referenceRun(OdeTrajectory t, std::int64_t steps,
 
 // Random trajectories of three kinds: realistic parameters and states; extreme ones
 // (huge drives, large steps, fast spins, big step counts); and growing ones (negative
-// friction from a huge velocity) that leave the double range part of the way.
+// friction from a huge velocity) that leave the double range partway.
 std::vector<OdeTrajectory> randomTrajectories(std::mt19937_64& random, int count) {
   std::uniform_real_distribution<double> unit(0, 1);
   const auto between = [&](double low, double high) { return low + (high - low) * unit(random); };
