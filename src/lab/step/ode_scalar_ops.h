@@ -17,8 +17,9 @@ struct ScalarOps {
   static double splat(double x) { return x; }
   static double sine(double x) { return scalarSine(x); }
   static double nearest(double x) { return std::nearbyint(x); }
-  static bool finite(double x) { return x - x == 0; }
-  static std::uint32_t bits(bool mask) { return mask ? 1u : 0u; }
+  // As a whole number, so that masks combine with & as vector masks do.
+  static int finite(double x) { return x - x == 0 ? 1 : 0; }
+  static std::uint32_t bits(int mask) { return mask != 0 ? 1u : 0u; }
 };
 
 }  // namespace pendula::lab::ode

@@ -62,7 +62,7 @@ OdeQuantity odeStep(const OdeParams& params, OdeState& state) {
                                  static_cast<double>(state.step)};
   double drive = ode::driveSineAt<ScalarOps>(p, y.n);
   ode::LaneState<double> next;
-  bool finite = false;
+  int finite = 0;
   ode::step<ScalarOps>(p, y, drive, next, finite);
   if (!finite) {
     if (!ScalarOps::finite(next.rightRemainder)) return OdeQuantity::RightAngle;
