@@ -12,9 +12,9 @@
 
 #include "fastest_round.h"
 #include "lab/step/guarded_step.h"
-#include "lab/step/ode_batch.h"
-#include "lab/step/ode_model.h"
-#include "lab/step/ode_sine.h"
+#include "lab/step/ode/ode_batch.h"
+#include "lab/step/ode/ode_model.h"
+#include "lab/step/ode/ode_sine.h"
 
 // The floor's batch, compiled for AVX2 without FMA as the kernel is.
 #if defined(__clang__)
@@ -26,8 +26,8 @@
 
 extern "C" __m256d Sleef_sind4_u35avx2(__m256d);
 
-#include "lab/step/ode_avx2_ops.h"
-#include "lab/step/ode_batch_lanes.h"
+#include "lab/step/ode/ode_avx2_ops.h"
+#include "lab/step/ode/ode_batch_lanes.h"
 
 namespace pendula::lab {
 namespace {

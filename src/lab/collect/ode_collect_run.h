@@ -8,8 +8,8 @@
 
 #include "lab/base/model_inputs.h"
 #include "lab/base/step_counter.h"
-#include "lab/step/ode_adaptive.h"
-#include "lab/step/ode_model.h"
+#include "lab/step/ode/ode_adaptive.h"
+#include "lab/step/ode/ode_model.h"
 
 namespace pendula::lab {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "lab/measures/drive_section.h"
-#include "lab/step/ode_slopes.h"
+#include "lab/step/ode/ode_slopes.h"
 
 namespace pendula::lab {
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "lab/step/ode_model.h"
+#include "lab/step/ode/ode_model.h"
 
 namespace pendula::lab {
 

@@ -1,6 +1,6 @@
 // The ode model's adaptive integrators: Boost.Odeint's controlled steppers across each sample
 // interval, from the angles' remainders, with the drive's phase taken from the exact clock.
-#include "lab/step/ode_adaptive.h"
+#include "lab/step/ode/ode_adaptive.h"
 
 #include <algorithm>
 #include <boost/numeric/odeint/stepper/bulirsch_stoer.hpp>
@@ -10,8 +10,8 @@
 #include <cmath>
 #include <vector>
 
-#include "lab/step/ode_lanes.h"
-#include "lab/step/ode_sine.h"
+#include "lab/step/ode/ode_lanes.h"
+#include "lab/step/ode/ode_sine.h"
 
 namespace pendula::lab {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "lab/step/ode_model.h"
+#include "lab/step/ode/ode_model.h"
 
 namespace pendula::lab {
 

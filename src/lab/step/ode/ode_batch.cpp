@@ -1,14 +1,14 @@
 // The ode model's batches: the scalar kernel, and the choice among the kernels.
-#include "lab/step/ode_batch.h"
+#include "lab/step/ode/ode_batch.h"
 
 #include <stdexcept>
 #include <string>
 
-#include "lab/step/ode_batch_kernels.h"
-#include "lab/step/ode_batch_lanes.h"
-#include "lab/step/ode_kernel.h"
-#include "lab/step/ode_scalar_ops.h"
-#include "lab/step/ode_sine.h"
+#include "lab/step/ode/ode_batch_kernels.h"
+#include "lab/step/ode/ode_batch_lanes.h"
+#include "lab/step/ode/ode_kernel.h"
+#include "lab/step/ode/ode_scalar_ops.h"
+#include "lab/step/ode/ode_sine.h"
 
 namespace pendula::lab {
 

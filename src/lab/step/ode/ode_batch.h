@@ -7,8 +7,8 @@
 #include <span>
 
 #include "lab/step/guarded_step.h"
-#include "lab/step/ode_kernel.h"
-#include "lab/step/ode_model.h"
+#include "lab/step/ode/ode_kernel.h"
+#include "lab/step/ode/ode_model.h"
 
 namespace pendula::lab {
 

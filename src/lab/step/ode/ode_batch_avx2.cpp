@@ -8,10 +8,10 @@
 #include <cstring>
 #include <span>
 
-#include "lab/step/ode_batch.h"
-#include "lab/step/ode_batch_kernels.h"
-#include "lab/step/ode_model.h"
-#include "lab/step/ode_sine.h"
+#include "lab/step/ode/ode_batch.h"
+#include "lab/step/ode/ode_batch_kernels.h"
+#include "lab/step/ode/ode_model.h"
+#include "lab/step/ode/ode_sine.h"
 
 #if defined(__clang__)
 #pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
@@ -25,8 +25,8 @@
 extern "C" __m256d Sleef_cinz_sind4_u35avx(__m256d);
 extern "C" __m256d Sleef_cinz_sind4_u10avx(__m256d);
 
-#include "lab/step/ode_avx2_ops.h"
-#include "lab/step/ode_batch_lanes.h"
+#include "lab/step/ode/ode_avx2_ops.h"
+#include "lab/step/ode/ode_batch_lanes.h"
 
 namespace pendula::lab {
 

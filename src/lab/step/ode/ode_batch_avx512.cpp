@@ -8,10 +8,10 @@
 #include <cstring>
 #include <span>
 
-#include "lab/step/ode_batch.h"
-#include "lab/step/ode_batch_kernels.h"
-#include "lab/step/ode_model.h"
-#include "lab/step/ode_sine.h"
+#include "lab/step/ode/ode_batch.h"
+#include "lab/step/ode/ode_batch_kernels.h"
+#include "lab/step/ode/ode_model.h"
+#include "lab/step/ode/ode_sine.h"
 
 #if defined(__clang__)
 #pragma clang attribute push(__attribute__((target("avx512f"))), apply_to = function)
@@ -25,7 +25,7 @@
 extern "C" __m512d Sleef_cinz_sind8_u35avx512fnofma(__m512d);
 extern "C" __m512d Sleef_cinz_sind8_u10avx512fnofma(__m512d);
 
-#include "lab/step/ode_batch_lanes.h"
+#include "lab/step/ode/ode_batch_lanes.h"
 
 namespace pendula::lab {
 

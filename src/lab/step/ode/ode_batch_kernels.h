@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "lab/step/ode_batch.h"
+#include "lab/step/ode/ode_batch.h"
 
 namespace pendula::lab {
 

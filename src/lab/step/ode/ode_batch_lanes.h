@@ -12,10 +12,10 @@
 #include <span>
 #include <type_traits>
 
-#include "lab/step/ode_batch.h"
-#include "lab/step/ode_lane_params.h"
-#include "lab/step/ode_lanes.h"
-#include "lab/step/ode_model.h"
+#include "lab/step/ode/ode_batch.h"
+#include "lab/step/ode/ode_lane_params.h"
+#include "lab/step/ode/ode_lanes.h"
+#include "lab/step/ode/ode_model.h"
 
 namespace pendula::lab::ode {
 namespace {

@@ -1,5 +1,5 @@
 // The choice of the ode model's kernel by what the CPU has and PENDULA_KERNEL says.
-#include "lab/step/ode_kernel.h"
+#include "lab/step/ode/ode_kernel.h"
 
 #include <cstdlib>
 #include <stdexcept>

@@ -2,8 +2,8 @@
 // every kernel: the vector kernels gather these doubles into their lanes.
 #pragma once
 
-#include "lab/step/ode_lanes.h"
-#include "lab/step/ode_model.h"
+#include "lab/step/ode/ode_lanes.h"
+#include "lab/step/ode/ode_model.h"
 
 namespace pendula::lab::ode {
 

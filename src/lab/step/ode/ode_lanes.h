@@ -10,7 +10,7 @@
 //   finite(V), a mask of the lanes that hold a finite value.
 #pragma once
 
-#include "lab/step/ode_model.h"
+#include "lab/step/ode/ode_model.h"
 
 namespace pendula::lab::ode {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "lab/step/ode_sine.h"
+#include "lab/step/ode/ode_sine.h"
 
 namespace pendula::lab::ode {
 

@@ -1,9 +1,9 @@
 // The velocities' slopes at a state, by the scalar kernel's formulas.
-#include "lab/step/ode_slopes.h"
+#include "lab/step/ode/ode_slopes.h"
 
-#include "lab/step/ode_lane_params.h"
-#include "lab/step/ode_lanes.h"
-#include "lab/step/ode_scalar_ops.h"
+#include "lab/step/ode/ode_lane_params.h"
+#include "lab/step/ode/ode_lanes.h"
+#include "lab/step/ode/ode_scalar_ops.h"
 
 namespace pendula::lab {
 

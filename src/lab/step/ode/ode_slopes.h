@@ -2,7 +2,7 @@
 // needs (the section's points).
 #pragma once
 
-#include "lab/step/ode_model.h"
+#include "lab/step/ode/ode_model.h"
 
 namespace pendula::lab {
 

@@ -1,8 +1,8 @@
 // The ode model's scalar kernel: one lane of one double, the definition of its numbers.
-#include "lab/step/ode_lane_params.h"
-#include "lab/step/ode_lanes.h"
-#include "lab/step/ode_model.h"
-#include "lab/step/ode_scalar_ops.h"
+#include "lab/step/ode/ode_lane_params.h"
+#include "lab/step/ode/ode_lanes.h"
+#include "lab/step/ode/ode_model.h"
+#include "lab/step/ode/ode_scalar_ops.h"
 
 namespace pendula::lab {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "lab/step/ode_adaptive.h"
-#include "lab/step/ode_model.h"
+#include "lab/step/ode/ode_adaptive.h"
+#include "lab/step/ode/ode_model.h"
 
 namespace pendula::lab {
 namespace {

@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "lab/step/guarded_step.h"
-#include "lab/step/ode_batch.h"
-#include "lab/step/ode_kernel.h"
-#include "lab/step/ode_model.h"
-#include "lab/step/ode_sine.h"
+#include "lab/step/ode/ode_batch.h"
+#include "lab/step/ode/ode_kernel.h"
+#include "lab/step/ode/ode_model.h"
+#include "lab/step/ode/ode_sine.h"
 
 namespace pendula {
 // Test names show a kernel by its name.

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "lab/step/ode_model.h"
+#include "lab/step/ode/ode_model.h"
 
 namespace pendula::lab {
 namespace {
