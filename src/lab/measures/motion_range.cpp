@@ -7,7 +7,7 @@
 namespace pendula::lab {
 
 MotionKind AngleRange::kind() const {
-  const double covered = static_cast<double>(max) - min;
+  const double covered = max - min;
   return covered > 2 * std::numbers::pi ? MotionKind::Rotating : MotionKind::Oscillating;
 }
 

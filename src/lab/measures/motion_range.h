@@ -9,9 +9,11 @@ namespace pendula::lab {
 
 enum class MotionKind { Oscillating, Rotating };
 
+// The least and greatest angle (a float's value in the program model, a whole angle of
+// the ode model's turns and remainder in the ode model).
 struct AngleRange {
-  float min = 0;
-  float max = 0;
+  double min = 0;
+  double max = 0;
   // Rotating once the angle has covered more than a full turn: an oscillation keeps
   // within an open interval of 2 pi around its rest position, a pendulum that went over
   // the top and on leaves it.
@@ -23,17 +25,19 @@ const char* motionName(MotionKind kind);  // "oscillating", "rotating"
 class MotionRange {
  public:
   // Takes the state after a measured step.
-  void add(const SimState& s) {
+  void add(const SimState& s) { add(s.rightAngle, s.leftAngle); }
+  // Takes the two angles after a measured step.
+  void add(double right, double left) {
     if (empty_) {
-      right_ = {s.rightAngle, s.rightAngle};
-      left_ = {s.leftAngle, s.leftAngle};
+      right_ = {right, right};
+      left_ = {left, left};
       empty_ = false;
       return;
     }
-    right_.min = std::min(right_.min, s.rightAngle);
-    right_.max = std::max(right_.max, s.rightAngle);
-    left_.min = std::min(left_.min, s.leftAngle);
-    left_.max = std::max(left_.max, s.leftAngle);
+    right_.min = std::min(right_.min, right);
+    right_.max = std::max(right_.max, right);
+    left_.min = std::min(left_.min, left);
+    left_.max = std::max(left_.max, left);
   }
   bool empty() const { return empty_; }
   const AngleRange& right() const { return right_; }

@@ -8,15 +8,15 @@ namespace pendula::lab {
 
 namespace {
 
-double angleApart(float a, float b) {
-  return std::abs(std::remainder(static_cast<double>(a) - b, 2 * std::numbers::pi));
+double angleApart(double a, double b) {
+  return std::abs(std::remainder(a - b, 2 * std::numbers::pi));
 }
 
 bool within(const SectionPoint& a, const SectionPoint& b, double tolerance) {
   return angleApart(a.rightAngle, b.rightAngle) <= tolerance &&
-         std::abs(static_cast<double>(a.rightVelocity) - b.rightVelocity) <= tolerance &&
+         std::abs(a.rightVelocity - b.rightVelocity) <= tolerance &&
          angleApart(a.leftAngle, b.leftAngle) <= tolerance &&
-         std::abs(static_cast<double>(a.leftVelocity) - b.leftVelocity) <= tolerance;
+         std::abs(a.leftVelocity - b.leftVelocity) <= tolerance;
 }
 
 }  // namespace

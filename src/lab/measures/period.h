@@ -6,9 +6,10 @@
 
 namespace pendula::lab {
 
-// One point of the drive's section: angles wrapped to (-pi, pi], and velocities.
+// One point of the drive's section: angles wrapped to (-pi, pi], and velocities (a
+// float's value in the program model).
 struct SectionPoint {
-  float rightAngle, rightVelocity, leftAngle, leftVelocity;
+  double rightAngle, rightVelocity, leftAngle, leftVelocity;
 };
 
 inline constexpr int kMaxPeriod = 32;

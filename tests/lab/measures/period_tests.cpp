@@ -67,8 +67,8 @@ TEST(SectionPeriod, AnglesMatchAcrossTheWrap) {
 TEST(SectionPeriod, EveryComponentCounts) {
   for (int component = 0; component < 4; ++component) {
     std::vector<SectionPoint> points = cycleOf(2, 12);
-    float* values[4] = {&points[7].rightAngle, &points[7].rightVelocity, &points[7].leftAngle,
-                        &points[7].leftVelocity};
+    double* values[4] = {&points[7].rightAngle, &points[7].rightVelocity, &points[7].leftAngle,
+                         &points[7].leftVelocity};
     *values[component] += 0.01f;
     EXPECT_EQ(sectionPeriod(points, kTolerance), 0) << component;
   }

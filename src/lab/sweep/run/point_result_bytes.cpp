@@ -15,7 +15,7 @@ struct FixedPart {
   std::uint8_t overflowed;
   std::int32_t period;
   double lyapunov;
-  float rightMin, rightMax, leftMin, leftMax;
+  double rightMin, rightMax, leftMin, leftMax;
   std::uint64_t sections;
 };
 static_assert(std::is_trivially_copyable_v<FixedPart>);
