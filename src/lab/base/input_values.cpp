@@ -80,6 +80,10 @@ float readModelValue(const std::string& option, const std::string& text, ValueRa
   return value;
 }
 
+bool acceptsValue(double value, ValueRange range) {
+  return std::isfinite(value) && inRange(value, range);
+}
+
 std::string describeOde(ValueRange range) {
   return range == ValueRange::Any ? "a finite number" : describe(range);
 }

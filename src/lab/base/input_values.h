@@ -23,6 +23,9 @@ float readModelValue(const std::string& option, const std::string& text, ValueRa
 // them. "Any" takes every finite double. Throws UsageError naming `option`.
 double readOdeValue(const std::string& option, const std::string& text, ValueRange range);
 
+// Whether `value` lies within `range` (a finite double for Any).
+bool acceptsValue(double value, ValueRange range);
+
 // The words of a message for `range` of the ode model's values.
 std::string describeOde(ValueRange range);
 

@@ -43,7 +43,7 @@ class CsvSweepFile : public SweepWriter {
       const std::vector<std::int64_t> at = grid_.position(first + static_cast<std::int64_t>(i));
       for (std::size_t k = 0; k < grid_.axes.size(); ++k) {
         if (k > 0) point += ',';
-        point += shortestText(grid_.axes[k].at(at[k]));
+        point += valueText(grid_.axes[k].model, grid_.axes[k].at(at[k]));
       }
       for (const MeasureColumn& column : columns_) {
         point += ',';

@@ -12,18 +12,19 @@ std::string varyText(const GridAxis& axis) {
   return std::string("--vary ") + infoOf(axis.value).option;
 }
 
-// Grid values are stored as the dialogs store a value: a value beyond the float range
-// is refused by checkGrid, so this store never raises for a checked grid.
-float gridValue(const GridAxis& axis, std::int64_t i) {
+// Grid values of the program model are stored as the dialogs store a value: a value
+// beyond the float range is refused by checkGrid, so this store never raises for a
+// checked grid.
+double gridValue(const GridAxis& axis, std::int64_t i) {
   const double span = axis.to - axis.from;
   const double value =
       axis.from + static_cast<double>(i) * span / static_cast<double>(axis.count - 1);
-  return storeSingle(value);
+  return axis.model == LabModel::Ode ? value : storeSingle(value);
 }
 
 }  // namespace
 
-float GridAxis::at(std::int64_t i) const { return gridValue(*this, i); }
+double GridAxis::at(std::int64_t i) const { return gridValue(*this, i); }
 
 std::int64_t SweepGrid::points() const {
   std::int64_t total = 1;
@@ -47,14 +48,14 @@ SweepInputs SweepGrid::inputsAt(const SweepInputs& base, std::int64_t index) con
   return inputs;
 }
 
-float SweepGrid::largest(const SweepInputs& base, SweepValue value) const {
+double SweepGrid::largest(const SweepInputs& base, SweepValue value) const {
   for (const GridAxis& axis : axes) {
     if (axis.value == value) return std::max(axis.at(0), axis.at(axis.count - 1));
   }
   return base[value];
 }
 
-GridAxis parseVary(const std::string& text) {
+GridAxis parseVary(const std::string& text, LabModel model) {
   const auto refuse = [&](const std::string& why) {
     throw SweepUsageError("--vary " + quotedText(text) + ": " + why);
   };
@@ -78,8 +79,10 @@ GridAxis parseVary(const std::string& text) {
   }
   GridAxis axis;
   axis.value = *value;
-  axis.from = readNumberText("--vary " + name + " FROM", rest.substr(0, colon1));
-  axis.to = readNumberText("--vary " + name + " TO", rest.substr(colon1 + 1, colon2 - colon1 - 1));
+  axis.model = model;
+  const auto read = model == LabModel::Ode ? readOdeNumberText : readNumberText;
+  axis.from = read("--vary " + name + " FROM", rest.substr(0, colon1));
+  axis.to = read("--vary " + name + " TO", rest.substr(colon1 + 1, colon2 - colon1 - 1));
   const std::string count = rest.substr(colon2 + 1);
   const std::string countRule =
       "COUNT must be a whole number from 2 to " + std::to_string(kMaxGridPoints);
@@ -114,17 +117,23 @@ void checkGrid(const SweepGrid& grid) {
   }
   for (const GridAxis& axis : grid.axes) {
     const SweepValueInfo& info = infoOf(axis.value);
+    const bool ode = axis.model == LabModel::Ode;
     for (std::int64_t i = 0; i < axis.count; ++i) {
-      float value = 0;
+      double value = 0;
       try {
         value = gridValue(axis, i);
       } catch (const RunError&) {
         throw SweepUsageError(varyText(axis) + ": point " + std::to_string(i) +
                               " is beyond the float range");
       }
-      if (!info.accepts(value)) {
+      const bool accepted =
+          ode ? odeAccepts(axis.value, value) : info.accepts(static_cast<float>(value));
+      if (!accepted) {
         throw SweepUsageError(varyText(axis) + ": point " + std::to_string(i) + " is " +
-                              shortestText(value) + "; the value takes " + info.accepted);
+                              valueText(axis.model, value) + "; the value takes " +
+                              (ode && axis.value == SweepValue::RightAngle  ? "a finite number"
+                               : ode && axis.value == SweepValue::LeftAngle ? "a finite number"
+                                                                            : info.accepted));
       }
     }
     if (axis.at(0) == axis.at(axis.count - 1)) {

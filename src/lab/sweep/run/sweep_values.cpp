@@ -4,6 +4,9 @@
 #include <charconv>
 #include <regex>
 
+#include "lab/base/input_values.h"
+#include "lab/base/lab_errors.h"
+#include "lab/base/model_input_fields.h"
 #include "main/value_ranges.h"
 #include "services/runtime/errors.h"
 #include "services/runtime/number_forms.h"
@@ -94,6 +97,54 @@ float readSweepValue(SweepValue value, const std::string& text) {
   }
   if (!info.accepts(stored)) refuse();
   return stored;
+}
+
+namespace {
+
+// The range the dialog's field of `value` takes, by the option's name.
+ValueRange rangeOf(SweepValue value) {
+  const std::string_view option = infoOf(value).option;
+  for (const ModelInputField& field : kModelInputFields) {
+    if (option == field.name) return field.range;
+  }
+  return ValueRange::Any;
+}
+
+}  // namespace
+
+SweepInputs startUpInputs(LabModel model) {
+  SweepInputs inputs;
+  if (model == LabModel::Program) return inputs;
+  const OdeInputs defaults;
+  for (int i = 0; i < kSweepValueCount; ++i) {
+    const std::string_view option = kInfo[i].option;
+    for (const ModelInputField& field : kModelInputFields) {
+      if (option == field.name) inputs.values[i] = defaults.*field.odeMember;
+    }
+  }
+  return inputs;
+}
+
+double readOdeSweepValue(SweepValue value, const std::string& text) {
+  try {
+    return readOdeValue(std::string("--") + infoOf(value).option, text, rangeOf(value));
+  } catch (const UsageError& error) {
+    throw SweepUsageError(error.what());
+  }
+}
+
+bool odeAccepts(SweepValue value, double number) { return acceptsValue(number, rangeOf(value)); }
+
+double readOdeNumberText(const std::string& what, const std::string& text) {
+  try {
+    return readOdeValue(what, text, ValueRange::Any);
+  } catch (const UsageError&) {
+    throw SweepUsageError(what + " takes a finite number, not " + quotedText(text));
+  }
+}
+
+std::string valueText(LabModel model, double value) {
+  return model == LabModel::Ode ? shortestText(value) : shortestText(static_cast<float>(value));
 }
 
 }  // namespace pendula::lab

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "lab/base/lab_model.h"
 #include "lab/base/shortest_text.h"
 
 namespace pendula::lab {
@@ -38,13 +39,17 @@ struct SweepValueInfo {
 const SweepValueInfo& infoOf(SweepValue value);
 std::optional<SweepValue> sweepValueNamed(std::string_view option);
 
-// The ten values of one run, as the dialogs store them.
+// The ten values of one run: as the dialogs store them (floats) in the program model,
+// doubles in the ode model.
 struct SweepInputs {
-  std::array<float, kSweepValueCount> values;
-  SweepInputs();  // the start-up values
-  float& operator[](SweepValue v) { return values[static_cast<int>(v)]; }
-  float operator[](SweepValue v) const { return values[static_cast<int>(v)]; }
+  std::array<double, kSweepValueCount> values;
+  SweepInputs();  // the program model's start-up values
+  double& operator[](SweepValue v) { return values[static_cast<int>(v)]; }
+  double operator[](SweepValue v) const { return values[static_cast<int>(v)]; }
 };
+
+// The start-up values of `model`: the dialog's floats, or the doubles nearest them.
+SweepInputs startUpInputs(LabModel model);
 
 // A command line the sweep cannot obey; the message is the one line to show.
 struct SweepUsageError : std::runtime_error {
@@ -60,5 +65,19 @@ double readNumberText(const std::string& what, const std::string& text);
 
 // `text` stored as the dialog stores `value`, within its range; throws SweepUsageError.
 float readSweepValue(SweepValue value, const std::string& text);
+
+// `text` as the ode model reads `value`: the nearest double, within its range; throws
+// SweepUsageError.
+double readOdeSweepValue(SweepValue value, const std::string& text);
+
+// Whether the ode model takes `number` for `value`.
+bool odeAccepts(SweepValue value, double number);
+
+// A number of the ode model (FROM and TO of --vary): the nearest double of a finite
+// number text; throws SweepUsageError naming `what`.
+double readOdeNumberText(const std::string& what, const std::string& text);
+
+// The shortest text of a value of `model`: a float's in the program model.
+std::string valueText(LabModel model, double value);
 
 }  // namespace pendula::lab

@@ -32,12 +32,12 @@ TEST(SweepGrid, PointsFollowTheRuleInDoubleStoredAsFloat) {
   const GridAxis axis = parseVary("drive-amplitude=0.1:1.3:7");
   for (std::int64_t i = 0; i < axis.count; ++i) {
     const double exact = 0.1 + static_cast<double>(i) * (1.3 - 0.1) / 6;
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(axis.at(i)),
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(static_cast<float>(axis.at(i))),
               std::bit_cast<std::uint32_t>(static_cast<float>(exact)))
         << i;
   }
   // A value computed in float arithmetic would differ here: 0.1f + 3 * 0.2f.
-  EXPECT_EQ(axis.at(3), 0.7f);
+  EXPECT_EQ(axis.at(3), double{0.7f});
   EXPECT_EQ(axis.at(6), 1.3f);
   // Decreasing grids and the program's number forms (D exponent, type mark).
   const GridAxis down = parseVary("coupling=2D0:1!:3");
