@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "lab/sweep/run/sweep_values.h"
 #include "lab/sweep/sweep_job.h"
 #include "test_support.h"
 
@@ -19,6 +20,7 @@ using pendula::testing::TempDir;
 
 constexpr const char* kRankOutput = "PENDULA_SWEEP_RANK_OUTPUT";
 constexpr const char* kRankTrouble = "PENDULA_SWEEP_RANK_TROUBLE";
+constexpr const char* kRankSweep = "PENDULA_SWEEP_RANK_SWEEP";
 
 // Small blocks, so that the grid goes round the ranks several times and the last round
 // leaves some ranks without points.
@@ -33,15 +35,32 @@ SweepOptions sharedSweep(const std::string& output) {
   return o;
 }
 
+// 200 points of 1000 section points each (the drive turns about once a step) in the
+// runner's own blocks: a round of the ranks hands more rows to the HDF5 file than a block
+// of one process, each of them several chunks of the row datasets.
+SweepOptions manyRowsSweep(const std::string& output) {
+  SweepOptions o;
+  o.vary = {"drive-amplitude=0:1:200"};
+  o.values[static_cast<int>(SweepValue::DriveFrequency)] = "311";
+  o.sections = "1000";
+  o.measures = {"section", "range"};
+  o.output = output;
+  o.threads = "3";
+  return o;
+}
+
 // Started by mpirun with kRankOutput set, this test program is one rank of the sweep:
-// it runs the sweep before any test and exits with the sweep's status.
+// it runs the sweep before any test and exits with the sweep's status. With kRankSweep
+// "rows" the sweep is manyRowsSweep, else sharedSweep.
 // With kRankTrouble "stop", rank 0 is asked to stop (SIGINT) after a few rounds, the
 // others are not; with "fail" rank 0's files may grow to 1 KiB only from its first round
 // on, so its writing fails in the middle of the sweep.
 const bool kRankRan = [] {
   const char* output = std::getenv(kRankOutput);
   if (output == nullptr) return false;
-  SweepOptions options = sharedSweep(output);
+  const char* which = std::getenv(kRankSweep);
+  SweepOptions options =
+      which && std::string(which) == "rows" ? manyRowsSweep(output) : sharedSweep(output);
   const std::string trouble = std::getenv(kRankTrouble) ? std::getenv(kRankTrouble) : "";
   if (trouble == "stop") {
     options.afterRound = [](std::int64_t done) {
@@ -59,11 +78,11 @@ const bool kRankRan = [] {
   std::exit(runSweepJob(options, std::cerr));
 }();
 
-std::string mpirun(const std::string& environment) {
+std::string mpirun(const std::string& environment, int ranks = 4) {
   // The ranks' leak checks are off: Open MPI keeps its own allocations to the end.
-  return "ASAN_OPTIONS=detect_leaks=0 " + environment + " mpirun --oversubscribe -n 4 " +
-         (geteuid() == 0 ? "--allow-run-as-root " : "") + "/proc/" + std::to_string(getpid()) +
-         "/exe";
+  return "ASAN_OPTIONS=detect_leaks=0 " + environment + " mpirun --oversubscribe -n " +
+         std::to_string(ranks) + " " + (geteuid() == 0 ? "--allow-run-as-root " : "") + "/proc/" +
+         std::to_string(getpid()) + "/exe";
 }
 
 TEST(SweepMpi, FourRanksWriteTheBytesOfOneProcess) {
@@ -84,6 +103,29 @@ TEST(SweepMpi, FourRanksWriteTheBytesOfOneProcess) {
     EXPECT_GT(bytes.size(), 1000u);
     EXPECT_TRUE(bytes == readFile(single)) << extension;
   }
+}
+
+// The HDF5 bytes of one process on one thread, in blocks of 64 points, from two ranks of
+// three threads, whose one round holds the whole grid.
+TEST(SweepMpi, TwoRanksWriteTheSectionRowsOfOneThread) {
+#if !__has_include(<mpi.h>)
+  GTEST_SKIP() << "built without MPI";
+#endif
+  ASSERT_FALSE(kRankRan);
+  TempDir dir;
+  const std::string single = (dir / "single.h5").string();
+  const std::string shared = (dir / "shared.h5").string();
+  SweepOptions one = manyRowsSweep(single);
+  one.threads = "1";
+  std::ostringstream errors;
+  ASSERT_EQ(runSweepJob(one, errors), kSweepOk) << errors.str();
+  const std::string command =
+      mpirun(std::string(kRankOutput) + "=" + shared + " " + kRankSweep + "=rows", 2);
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+  const std::string bytes = readFile(shared);
+  EXPECT_GT(bytes.size(), 200'000u * 4 * 6);
+  EXPECT_TRUE(bytes == readFile(single));
 }
 
 // A stop asked of one rank, or rank 0's file failing, ends every rank together, with

@@ -10,6 +10,7 @@
 
 #include "lab/measures/csv_rows.h"
 #include "lab/measures/wrap_angle.h"
+#include "lab/sweep/run/sweep_values.h"
 #include "lab/sweep/sweep_job.h"
 #include "test_support.h"
 
@@ -185,6 +186,45 @@ TEST(SweepSection, Hdf5HoldsTheRowsOfTheCsv) {
     for (std::size_t k = 1; k < 6; ++k) {
       EXPECT_EQ(static_cast<float>(columns[k][row]), floatOf(cells[k + 1])) << names[k] << row;
     }
+  }
+}
+
+// 200 points of 1000 section points each, found in about as many steps (the drive turns
+// about once a step): three chunks of the row datasets and part of a fourth, beside the
+// datasets over the grid.
+SweepOptions manyRowsSweep(const std::string& output) {
+  SweepOptions o = sectionSweep(output, "drive-amplitude=0:1:200");
+  o.measures = {"section", "range"};
+  o.values[static_cast<int>(SweepValue::DriveFrequency)] = "311";
+  o.sections = "1000";
+  return o;
+}
+
+// The HDF5 bytes of one point a block, whatever the blocks are: a first block of fewer
+// rows than a chunk or of several chunks, blocks that end inside a chunk or on its end.
+TEST(SweepSection, Hdf5BytesAreTheSameForAnyBlocks) {
+  TempDir dir;
+  SweepOptions one = manyRowsSweep((dir / "one.h5").string());
+  one.threads = "1";
+  one.blockPoints = 1;
+  std::ostringstream errors;
+  ASSERT_EQ(runSweepJob(one, errors), kSweepOk) << errors.str();
+  const std::string bytes = readFile(dir / "one.h5");
+  ASSERT_GT(bytes.size(), 200'000u * 4 * 6);
+
+  struct Case {
+    const char* threads;
+    std::int64_t blockPoints;  // 0: the runner's choice for the threads
+  } cases[] = {{"1", 0}, {"3", 0}, {"6", 0}, {"2", 7}, {"2", 66}, {"4", 131}, {"1", 200}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.threads << " threads, blocks of " << c.blockPoints);
+    const std::string name =
+        std::string("t") + c.threads + "-b" + std::to_string(c.blockPoints) + ".h5";
+    SweepOptions o = manyRowsSweep((dir / name).string());
+    o.threads = c.threads;
+    o.blockPoints = c.blockPoints;
+    ASSERT_EQ(runSweepJob(o, errors), kSweepOk) << errors.str();
+    EXPECT_TRUE(readFile(dir / name) == bytes);
   }
 }
 

@@ -266,13 +266,21 @@ class Hdf5SweepFile : public SweepWriter {
     }
   }
 
+  // The creation properties of a dataset over the grid's shape. No modification times:
+  // the same inputs give the same bytes. Its storage is taken at creation, in the order
+  // the datasets are made: taken at its first write instead, it would fall among the row
+  // datasets' chunks wherever the first block's rows end, and the file's layout would
+  // depend on how the grid was shared out.
+  static bool gridStorage(hid_t properties) {
+    return H5Pset_obj_track_times(properties, false) >= 0 &&
+           H5Pset_alloc_time(properties, H5D_ALLOC_TIME_EARLY) >= 0;
+  }
+
   hid_t createDataset(const MeasureColumn& column) {
     const std::vector<hsize_t> dims = shape();
     Handle space(H5Screate_simple(static_cast<int>(dims.size()), dims.data(), nullptr), H5Sclose);
     Handle properties(H5Pcreate(H5P_DATASET_CREATE), H5Pclose);
-    check(space.ok() && properties.ok());
-    // No modification times: the same inputs give the same bytes.
-    check(H5Pset_obj_track_times(properties.get(), false) >= 0);
+    check(space.ok() && properties.ok() && gridStorage(properties.get()));
     const bool isDouble = column.kind == ColumnKind::Double;
     const double nanDouble = std::numeric_limits<double>::quiet_NaN();
     const float nanFloat = std::numeric_limits<float>::quiet_NaN();
@@ -290,7 +298,7 @@ class Hdf5SweepFile : public SweepWriter {
     const std::vector<hsize_t> dims = shape();
     Handle space(H5Screate_simple(static_cast<int>(dims.size()), dims.data(), nullptr), H5Sclose);
     Handle properties(H5Pcreate(H5P_DATASET_CREATE), H5Pclose);
-    check(space.ok() && properties.ok() && H5Pset_obj_track_times(properties.get(), false) >= 0);
+    check(space.ok() && properties.ok() && gridStorage(properties.get()));
     const hid_t dataset =
         H5Dcreate2(file_, name, type, space.get(), H5P_DEFAULT, properties.get(), H5P_DEFAULT);
     check(dataset >= 0);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "lab/sweep/run/sweep_values.h"
 #include "lab/sweep/sweep_job.h"
 #include "test_support.h"
 
@@ -78,6 +79,38 @@ TEST(SweepCheckpoint, StoppedAndResumedGivesTheBytesOfOneRun) {
     EXPECT_TRUE(readFile(dir / c.output) == readFile(dir / (std::string("whole-") + c.output)));
     EXPECT_FALSE(fs::exists(dir / "sweep.checkpoint"));
   }
+}
+
+// A checkpoint of more section rows than one chunk of the HDF5 row datasets: the resumed
+// sweep hands them to the file at once, the sweep that ran through a round at a time.
+TEST(SweepCheckpoint, ResumedManySectionRowsGiveTheBytesOfOneRun) {
+  TempDir dir;
+  const auto manyRows = [&](const char* output) {
+    SweepOptions o = checkpointed(dir / output, dir / "sweep.checkpoint");
+    o.vary = {"drive-amplitude=0:1:200"};
+    o.values[static_cast<int>(SweepValue::DriveFrequency)] = "311";  // a drive period a step
+    o.store.reset();
+    o.sections = "1000";
+    o.measures = {"section", "range"};
+    o.blockPoints = 20;
+    return o;
+  };
+  SweepOptions whole = manyRows("whole.h5");
+  whole.checkpoint.reset();
+  ASSERT_EQ(sweep(whole), kSweepOk);
+
+  SweepOptions first = manyRows("map.h5");
+  first.afterRound = [](std::int64_t done) {
+    if (done == 100) std::raise(SIGINT);  // 100000 section rows kept
+  };
+  ASSERT_EQ(sweep(first), 128 + SIGINT);
+  ASSERT_TRUE(fs::exists(dir / "sweep.checkpoint"));
+  std::string said;
+  ASSERT_EQ(sweep(manyRows("map.h5"), &said), kSweepOk) << said;
+  EXPECT_FALSE(fs::exists(dir / "sweep.checkpoint"));
+  const std::string bytes = readFile(dir / "map.h5");
+  EXPECT_GT(bytes.size(), 200'000u * 4 * 6);
+  EXPECT_TRUE(bytes == readFile(dir / "whole.h5"));
 }
 
 TEST(SweepCheckpoint, ForeignFilesAreRefusedAndKept) {
