@@ -11,6 +11,7 @@
 #include "lab/base/lab_errors.h"
 #include "lab/base/stop_signals.h"
 #include "lab/step/guarded_step.h"
+#include "lab/sweep/run/ode_sweep_points.h"
 #include "lab/sweep/run/sweep_shares.h"
 #include "services/runtime/errors.h"
 
@@ -219,7 +220,8 @@ SweepSummary runSweep(const SweepSettings& settings, const ResultSink& sink, Ste
   // Batches small enough that every thread gets several, so the load stays balanced.
   const bool manyRows =
       settings.measures.section && sectionRowsPerPoint(settings) > kManySectionRows;
-  const std::int64_t batch = step != nullptr || manyRows ? 1 : kBatchPoints;
+  const bool alone = step != nullptr && settings.model == LabModel::Program;
+  const std::int64_t batch = alone || manyRows ? 1 : kBatchPoints;
   const bool reports = processes.rank() == 0 && hooks.progress;
   SweepSummary summary;
   std::vector<PointResult> results;
@@ -244,7 +246,15 @@ SweepSummary runSweep(const SweepSettings& settings, const ResultSink& sink, Ste
       try {
         const Stretch& stretch = stretches[b];
         const std::int64_t from = offsets[b];
-        if (step != nullptr) {
+        if (settings.model == LabModel::Ode) {
+          std::vector<SweepInputs> inputs;
+          for (std::int64_t i = 0; i < stretch.count; ++i) {
+            inputs.push_back(settings.grid.inputsAt(settings.base, stretch.first + i));
+          }
+          std::vector<PointResult> measured = measureOdeBatch(
+              inputs, settings.ignore, settings.store, settings.measures, kMaxMeasuredSteps);
+          std::move(measured.begin(), measured.end(), results.begin() + from);
+        } else if (step != nullptr) {
           results[from] = measurePoint(settings.grid.inputsAt(settings.base, stretch.first),
                                        settings.ignore, settings.store, settings.measures, step);
         } else {

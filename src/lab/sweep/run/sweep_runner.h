@@ -16,6 +16,7 @@
 namespace pendula::lab {
 
 struct SweepSettings {
+  LabModel model = LabModel::Program;
   SweepInputs base;  // the values that are not varied
   SweepGrid grid;
   std::int64_t ignore = 0;    // transient steps from time 0
@@ -71,8 +72,9 @@ struct SweepAbandoned : std::runtime_error {
 
 // Runs the grid on `settings.threads` threads, points handed out a few at a time (runs
 // that overflow end early), and passes each finished block to `sink` in grid order.
-// Without a step function the points run in batches on the guarded vector step; with
-// one, each point runs alone by measurePoint with it. Shared over several processes,
+// Without a step function the points run in batches on the guarded vector step (the
+// ode model's batch kernel in the ode model); with one, each point of the program model
+// runs alone by measurePoint with it. Shared over several processes,
 // the blocks go round the ranks in turn and rank 0 gathers each round, calls `sink` and
 // returns the summary; the other ranks return an empty summary. A stop asked for on any
 // rank (SIGINT, SIGTERM) ends every rank at the end of the round with StopRequested.

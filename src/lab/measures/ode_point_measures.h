@@ -1,0 +1,44 @@
+// The measures of one grid point in the ode model, taken along its measured steps as
+// the program model's PointMeasurer takes them: the range of the whole angles (turns
+// included), the section points (angles as remainders in (-pi, pi]) and their period.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "lab/measures/motion_range.h"
+#include "lab/measures/ode_section.h"
+#include "lab/measures/point_measures.h"
+#include "lab/step/ode/ode_model.h"
+
+namespace pendula::lab {
+
+class OdePointMeasurer {
+ public:
+  OdePointMeasurer(const SweepMeasures& measures, const OdeParams& params, const OdeState& start);
+  // `after` where the angle range is the only measure that looks at the states.
+  void addToRange(const OdeState& state) { range_.add(state.right.value(), state.left.value()); }
+  // The state after a measured step.
+  void after(const OdeState& state) {
+    addToRange(state);
+    if (needsSection_) sectionAfter(state);
+  }
+  // Whether the run needs no more steps: with a count of section points, it has them
+  // all.
+  bool finished() const { return finished_; }
+  PointResult result() const;
+
+ private:
+  void sectionAfter(const OdeState& state);
+
+  const SweepMeasures& measures_;
+  bool needsSection_;
+  OdeParams params_;
+  MotionRange range_;
+  OdeDriveSection section_;
+  std::int64_t found_ = 0;
+  bool finished_ = false;
+  std::vector<OdeCrossing> crossings_;
+};
+
+}  // namespace pendula::lab

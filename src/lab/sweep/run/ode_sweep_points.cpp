@@ -1,0 +1,137 @@
+// The ode model's grid points, alone and in batches.
+#include "lab/sweep/run/ode_sweep_points.h"
+
+#include <algorithm>
+
+#include "lab/base/stop_signals.h"
+#include "lab/measures/ode_point_measures.h"
+#include "lab/step/ode/ode_batch.h"
+
+namespace pendula::lab {
+
+namespace {
+
+constexpr int kOverflow = 6;
+// Steps between two looks at the stop flag.
+constexpr std::int64_t kStopCheckSteps = 1024;
+
+std::int64_t measuredSteps(std::int64_t store, const SweepMeasures& measures,
+                           std::int64_t maxSteps) {
+  return measures.sections > 0 ? maxSteps : store;
+}
+
+// Hands every measured step of a batch's trajectories to their measures; a trajectory
+// whose measures need no more steps ends there.
+class OdeMeasuringObserver : public OdeStepObserver {
+ public:
+  OdeMeasuringObserver(std::vector<OdePointMeasurer>& measurers,
+                       const std::vector<std::size_t>& owner, const SweepMeasures& measures)
+      : measurers_(measurers),
+        owner_(owner),
+        rangeOnly_(!measures.lyapunov && !measures.needsSection()) {}
+
+  std::uint32_t stepped(std::size_t first, std::uint32_t lanes, const OdeState* states) override {
+    std::uint32_t ended = 0;
+    for (; lanes != 0; lanes &= lanes - 1) {
+      const int j = __builtin_ctz(lanes);
+      OdePointMeasurer& measurer = measurers_[owner_[first + j]];
+      if (rangeOnly_) {
+        measurer.addToRange(states[j]);
+        continue;
+      }
+      measurer.after(states[j]);
+      if (measurer.finished()) ended |= 1u << j;
+    }
+    return ended;
+  }
+
+ private:
+  std::vector<OdePointMeasurer>& measurers_;
+  const std::vector<std::size_t>& owner_;
+  const bool rangeOnly_;
+};
+
+}  // namespace
+
+OdeRunStart startOdeRun(const SweepInputs& inputs) {
+  OdeRunStart run;
+  run.params = OdeParams{inputs[SweepValue::RightFriction],  inputs[SweepValue::DriveAmplitude],
+                         inputs[SweepValue::DriveFrequency], inputs[SweepValue::LeftFriction],
+                         inputs[SweepValue::Coupling],       inputs[SweepValue::StepSize]};
+  run.state = odeStart(inputs[SweepValue::RightAngle], inputs[SweepValue::RightVelocity],
+                       inputs[SweepValue::LeftAngle], inputs[SweepValue::LeftVelocity]);
+  return run;
+}
+
+PointResult measureOdePoint(const SweepInputs& inputs, std::int64_t ignore, std::int64_t store,
+                            const SweepMeasures& measures, std::int64_t maxSteps) {
+  checkStop();
+  OdeRunStart run = startOdeRun(inputs);
+  for (std::int64_t n = 0; n < ignore; ++n) {
+    if (n % kStopCheckSteps == 0) checkStop();
+    if (odeStep(run.params, run.state) != OdeQuantity::None) return overflowedPoint();
+  }
+  OdePointMeasurer measurer(measures, run.params, run.state);
+  const std::int64_t steps = measuredSteps(store, measures, maxSteps);
+  for (std::int64_t n = 1; n <= steps && !measurer.finished(); ++n) {
+    if (n % kStopCheckSteps == 0) checkStop();
+    if (odeStep(run.params, run.state) != OdeQuantity::None) return overflowedPoint();
+    measurer.after(run.state);
+  }
+  return measurer.result();
+}
+
+std::vector<PointResult> measureOdeBatch(std::span<const SweepInputs> inputs, std::int64_t ignore,
+                                         std::int64_t store, const SweepMeasures& measures,
+                                         std::int64_t maxSteps) {
+  checkStop();
+  const std::size_t count = inputs.size();
+  std::vector<PointResult> results(count);
+  std::vector<OdeTrajectory> live(count);
+  std::vector<std::size_t> owner(count);  // the point each live trajectory is
+  for (std::size_t i = 0; i < count; ++i) {
+    const OdeRunStart run = startOdeRun(inputs[i]);
+    live[i] = OdeTrajectory{};
+    live[i].params = run.params;
+    live[i].state = run.state;
+    owner[i] = i;
+  }
+  for (std::int64_t done = 0; done < ignore;) {
+    checkStop();
+    const std::int64_t steps = std::min(kStopCheckSteps, ignore - done);
+    odeStepBatch(live, steps);
+    done += steps;
+  }
+  std::vector<OdePointMeasurer> measurers;
+  measurers.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    measurers.emplace_back(measures, live[i].params, live[i].state);
+  }
+  // Drops trajectory k from the live ones, keeping what its measures say.
+  const auto retire = [&](std::size_t k) {
+    const std::size_t point = owner[k];
+    results[point] = live[k].error == kOverflow ? overflowedPoint() : measurers[point].result();
+    live[k] = live.back();
+    owner[k] = owner.back();
+    live.pop_back();
+    owner.pop_back();
+  };
+  for (std::size_t k = live.size(); k-- > 0;) {
+    if (live[k].error != 0) retire(k);
+  }
+  OdeMeasuringObserver observer(measurers, owner, measures);
+  const std::int64_t steps = measuredSteps(store, measures, maxSteps);
+  for (std::int64_t n = 0; n < steps && !live.empty();) {
+    checkStop();
+    const std::int64_t stretch = std::min(kStopCheckSteps, steps - n);
+    odeStepBatch(live, stretch, &observer);
+    n += stretch;
+    for (std::size_t k = live.size(); k-- > 0;) {
+      if (live[k].error != 0 || measurers[owner[k]].finished()) retire(k);
+    }
+  }
+  for (std::size_t k = live.size(); k-- > 0;) retire(k);
+  return results;
+}
+
+}  // namespace pendula::lab
