@@ -10,6 +10,7 @@
 
 #include "lab/base/lab_errors.h"
 #include "lab/base/progress_line.h"
+#include "lab/base/same_file.h"
 #include "lab/base/stop_signals.h"
 #include "lab/measures/drive_section.h"
 #include "lab/sweep/files/sweep_checkpoint.h"
@@ -161,6 +162,26 @@ namespace {
 
 const char* signalName(int signal) { return signal == SIGINT ? "SIGINT" : "SIGTERM"; }
 
+// Refuses two of the sweep's files that are one file: writing one would replace the
+// other, and removing the checkpoint at the end would remove the output. An empty name
+// is refused on its own elsewhere.
+void checkFileNames(const SweepOptions& options) {
+  std::vector<std::pair<const char*, std::string>> files;  // option, name
+  if (options.record) files.emplace_back("--record", *options.record);
+  files.emplace_back("--output", options.output);
+  if (options.plot) files.emplace_back("--plot", *options.plot);
+  if (options.checkpoint) files.emplace_back("--checkpoint", *options.checkpoint);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    for (std::size_t j = i + 1; j < files.size(); ++j) {
+      if (files[i].second.empty() || files[j].second.empty()) continue;
+      if (sameFile(files[i].second, files[j].second)) {
+        throw SweepUsageError(std::string(files[i].first) + " and " + files[j].first +
+                              " name the same file " + quotedText(files[i].second));
+      }
+    }
+  }
+}
+
 // Hands points already done to `deliver` in pieces, as rounds of the runner would.
 void replay(const std::vector<PointResult>& done, const ResultSink& deliver) {
   constexpr std::size_t kPiece = 65536;
@@ -180,6 +201,7 @@ int runSweepJob(const SweepOptions& options, std::ostream& errors) {
   std::unique_ptr<SweepPicture> picture;
   try {
     settings = sweepSettingsFrom(options);
+    checkFileNames(options);
     if (options.plot) picture = std::make_unique<SweepPicture>(*options.plot, settings);
     checkpointEvery =
         std::chrono::seconds(readWhole("--checkpoint-every", options.checkpointEvery, 0, 86400));

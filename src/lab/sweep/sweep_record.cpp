@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -24,7 +23,6 @@ namespace pendula::lab {
 namespace {
 
 using nlohmann::json;
-namespace fs = std::filesystem;
 
 constexpr int kRecordFormat = 1;
 constexpr const char* kGridRule = "FROM + i (TO - FROM) / (COUNT - 1) in double, stored as float";
@@ -232,12 +230,6 @@ RecordedOutput outputOf(const json& file) {
           hash.get<std::string>()};
 }
 
-bool sameFile(const std::string& a, const std::string& b) {
-  std::error_code error;
-  if (fs::equivalent(a, b, error)) return true;
-  return fs::absolute(a).lexically_normal() == fs::absolute(b).lexically_normal();
-}
-
 // The size and SHA-256 of a file as it lies, read back in pieces.
 RecordedOutput readBack(const char* role, const std::string& name, const std::string& record) {
   std::ifstream in(name, std::ios::binary);
@@ -364,18 +356,11 @@ SweepRecordFile::SweepRecordFile(const SweepOptions& options, const SweepSetting
   for (const SweepFileOption& file : sweepFileOptions()) {
     const std::string* name = file.name(options_);
     if (name == nullptr) continue;
-    if (sameFile(*name, path_)) {
-      throw SweepUsageError(std::string("--record and --") + file.role + " name the same file " +
-                            quotedText(path_));
-    }
     struct stat info {};
     if (::stat(name->c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
       throw SweepUsageError("--record: " + quotedText(*name) +
                             " is not a regular file, so its bytes cannot be recorded");
     }
-  }
-  if (options.checkpoint && sameFile(*options.checkpoint, path_)) {
-    throw SweepUsageError("--record and --checkpoint name the same file " + quotedText(path_));
   }
   if (const int error = file_.open(path_)) {
     throw SweepUsageError("--record " + quotedText(path_) + ": " + std::strerror(error));

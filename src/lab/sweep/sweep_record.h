@@ -50,9 +50,10 @@ std::vector<std::string> inputDifferences(const SweepRecord& record, const Sweep
 // outputs are committed.
 class SweepRecordFile {
  public:
-  // Proves the name: an empty name, the name of an output, an output that is not a
-  // regular file (its bytes cannot be read back) and a name the atomic writer refuses
-  // throw SweepUsageError. Nothing is left under the name until commit().
+  // Proves the name: an empty name, an output that is not a regular file (its bytes
+  // cannot be read back) and a name the atomic writer refuses throw SweepUsageError; a
+  // name that is one of the other files is refused before, with them (runSweepJob).
+  // Nothing is left under the name until commit().
   SweepRecordFile(const SweepOptions& options, const SweepSettings& settings);
 
   // Reads the committed outputs back for their size and SHA-256, then writes the record

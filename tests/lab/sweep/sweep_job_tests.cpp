@@ -320,6 +320,54 @@ TEST(SweepJob, BadInputWritesNothing) {
   }
 }
 
+// Two of the sweep's files that are one file: the same name, another spelling of it, or a
+// symbolic link to it (also one to a file that does not exist yet, which a write would
+// follow) are refused with one line and status 2 before the run; nothing is written or
+// removed.
+TEST(SweepJob, FilesThatAreOneFileAreRefused) {
+  struct Case {
+    const char* output;
+    const char* plot;        // nullptr: none
+    const char* checkpoint;  // nullptr: none
+    const char* record;      // nullptr: none
+    const char* link;        // a symbolic link made before the sweep, or nullptr
+    const char* target;      // what it points to
+    const char* says;
+  } cases[] = {
+      {"out.h5", nullptr, "out.h5", nullptr, nullptr, nullptr,
+       "--output and --checkpoint name the same file \"out.h5\""},
+      {"./o3.csv", nullptr, "o3.csv", nullptr, nullptr, nullptr,
+       "--output and --checkpoint name the same file \"./o3.csv\""},
+      {"out.csv", nullptr, "sweep.checkpoint", nullptr, "sweep.checkpoint", "out.csv",
+       "--output and --checkpoint"},
+      {"here/out.csv", nullptr, "out.csv", nullptr, "here", ".", "--output and --checkpoint"},
+      {"out.csv", "map.png", nullptr, nullptr, "map.png", "out.csv", "--output and --plot"},
+      {"out.csv", "map.png", "./map.png", nullptr, nullptr, nullptr, "--plot and --checkpoint"},
+      {"out.csv", nullptr, nullptr, "run.json", "run.json", "out.csv", "--record and --output"},
+      {"out.csv", nullptr, "sweep.checkpoint", "run.json", "run.json", "sweep.checkpoint",
+       "--record and --checkpoint"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    TempDir dir;
+    if (c.link) std::filesystem::create_symlink(c.target, dir / c.link);
+    const std::vector<std::string> before = pendula::testing::namesIn(dir.path());
+    pendula::testing::CurrentDirectory inside(dir.path());
+    SweepOptions o = options(c.output, {"coupling=0:0.4:3"});
+    o.store = "20";
+    o.measures = {"lyapunov", "range"};
+    if (c.plot) o.plot = c.plot;
+    if (c.checkpoint) o.checkpoint = c.checkpoint;
+    if (c.record) o.record = c.record;
+    const JobRun run = sweep(o);
+    EXPECT_EQ(run.status, kSweepUsage);
+    EXPECT_EQ(run.errors.rfind("Pendula: ", 0), 0u) << run.errors;
+    EXPECT_NE(run.errors.find(c.says), std::string::npos) << run.errors;
+    EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << run.errors;
+    EXPECT_EQ(pendula::testing::namesIn(dir.path()), before);
+  }
+}
+
 TEST(SweepJob, FileFailuresNameTheFile) {
   TempDir dir;
   // A full disk, and a device that an HDF5 file (which is written by seeking) cannot be.
