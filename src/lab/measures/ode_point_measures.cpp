@@ -42,6 +42,12 @@ PointResult OdePointMeasurer::result() const {
     }
     result.period = sectionPeriod(points, measures_.periodTolerance);
   }
+  if (measures_.section) {
+    for (const OdeCrossing& c : crossings_) {
+      result.sections.push_back(
+          {c.step, c.time, c.right.remainder, c.rightVelocity, c.left.remainder, c.leftVelocity});
+    }
+  }
   return result;
 }
 

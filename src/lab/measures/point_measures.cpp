@@ -13,7 +13,7 @@ PointMeasurer::PointMeasurer(const SweepMeasures& measures, const PendulumParams
     : measures_(measures),
       needsSection_(measures.needsSection()),
       params_(params),
-      section_(measures.sectionPhase),
+      section_(static_cast<float>(measures.sectionPhase)),
       lastTime_(start.time) {
   section_.start(params, start);
 }
@@ -56,10 +56,9 @@ PointResult PointMeasurer::result() const {
     result.period = sectionPeriod(points, measures_.periodTolerance);
   }
   if (measures_.section) {
-    result.sections = crossings_;
-    for (SectionCrossing& c : result.sections) {
-      c.rightAngle = wrapAngle(c.rightAngle);
-      c.leftAngle = wrapAngle(c.leftAngle);
+    for (const SectionCrossing& c : crossings_) {
+      result.sections.push_back({c.step, c.time, wrapAngle(c.rightAngle), c.rightVelocity,
+                                 wrapAngle(c.leftAngle), c.leftVelocity});
     }
   }
   return result;

@@ -17,7 +17,8 @@ struct SweepMeasures {
   bool range = false;
   bool period = false;
   bool section = false;           // keep the section points themselves
-  float sectionPhase = 0;         // the drive phase of the section
+  double sectionPhase = 0;        // the drive phase of the section (a float's value in the
+                                  // program model)
   double periodTolerance = 1e-3;  // how close a point must come back (radians, rad/s)
   // Measure until this many section points are found instead of a count of steps; 0
   // for a count of steps.
@@ -29,6 +30,18 @@ struct SweepMeasures {
 // The period is read from the last this many section points of the measured steps.
 inline constexpr std::size_t kPeriodPoints = 4096;
 
+// A section point as a sweep's files hold it: the step nearer to the crossing, its time,
+// the angles wrapped to (-pi, pi] and the velocities (a float's values in the program
+// model).
+struct SectionRow {
+  std::int64_t step = 0;
+  double time = 0;
+  double rightAngle = 0;
+  double rightVelocity = 0;
+  double leftAngle = 0;
+  double leftVelocity = 0;
+};
+
 // The measures of one grid point; an overflowed run has none.
 struct PointResult {
   bool overflowed = false;
@@ -37,7 +50,7 @@ struct PointResult {
   AngleRange left;
   int period = 0;  // of the last kPeriodPoints section points; 0 for none found
   // With the section measure: the section points, angles wrapped to (-pi, pi].
-  std::vector<SectionCrossing> sections;
+  std::vector<SectionRow> sections;
 };
 
 // Follows one run through its measured steps. Steps are counted from 1 after the

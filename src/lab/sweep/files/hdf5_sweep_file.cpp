@@ -34,7 +34,10 @@ class Handle {
 class Hdf5SweepFile : public SweepWriter {
  public:
   Hdf5SweepFile(const std::string& path, const SweepSettings& settings)
-      : path_(path), settings_(settings), columns_(measureColumns(settings.measures)) {
+      : path_(path),
+        settings_(settings),
+        ode_(settings.model == LabModel::Ode),
+        columns_(measureColumns(settings.measures, settings.model)) {
     H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);  // failures become one line of ours
     if (const int error = out_.open(path)) {
       throw SweepFileError("cannot write " + quotedText(path) + ": " + std::strerror(error));
@@ -55,7 +58,7 @@ class Hdf5SweepFile : public SweepWriter {
         sectionCount_ = createGridDataset("section_count", H5T_STD_I64LE);
         for (std::size_t k = 0; k < std::size(kSectionColumns); ++k) {
           sectionData_[k] =
-              createRowDataset(kSectionColumns[k], k == 0 ? H5T_STD_I64LE : H5T_IEEE_F32LE);
+              createRowDataset(kSectionColumns[k], k == 0 ? H5T_STD_I64LE : valueType());
         }
       }
     } catch (...) {
@@ -76,7 +79,7 @@ class Hdf5SweepFile : public SweepWriter {
       starts[i] = sectionRows_;
       counts[i] = static_cast<std::int64_t>(results[i].sections.size());
       sectionRows_ += counts[i];
-      for (const SectionCrossing& c : results[i].sections) pending_.push_back(c);
+      for (const SectionRow& c : results[i].sections) pending_.push_back(c);
       while (pending_.size() >= kSectionChunk) flushSections(kSectionChunk);
     }
     writeGridValues(overflowed_, first, count, H5T_NATIVE_UINT8, overflowed.data());
@@ -218,8 +221,7 @@ class Hdf5SweepFile : public SweepWriter {
       const GridAxis* varied = nullptr;
       for (const GridAxis& axis : axes) varied = axis.value == value ? &axis : varied;
       if (varied == nullptr) {
-        const float fixed = settings_.base[value];
-        writeAttribute(file_, name.c_str(), H5T_NATIVE_FLOAT, H5T_IEEE_F32LE, &one, 1, &fixed);
+        writeValueAttribute(name.c_str(), settings_.base[value]);
         continue;
       }
       writeAttribute(file_, (name + "_from").c_str(), H5T_NATIVE_DOUBLE, H5T_IEEE_F64LE, &one, 1,
@@ -236,9 +238,31 @@ class Hdf5SweepFile : public SweepWriter {
       writeAttribute(file_, countNames[i], H5T_NATIVE_INT64, H5T_STD_I64LE, &one, 1, &counts[i]);
     }
     if (settings_.measures.needsSection()) {
-      writeAttribute(file_, "section_phase", H5T_NATIVE_FLOAT, H5T_IEEE_F32LE, &one, 1,
-                     &settings_.measures.sectionPhase);
+      writeValueAttribute("section_phase", settings_.measures.sectionPhase);
     }
+    if (ode_) {
+      // A file of the program model has no model attribute: it came before the ode model.
+      const char model[] = "ode";
+      Handle text(H5Tcopy(H5T_C_S1), H5Tclose);
+      check(text.ok() && H5Tset_size(text.get(), sizeof model - 1) >= 0 &&
+            H5Tset_strpad(text.get(), H5T_STR_NULLPAD) >= 0);
+      writeAttribute(file_, "model", text.get(), text.get(), &one, 1, model);
+    }
+  }
+
+  // The file type of the model's values: float in the program model, double in the ode
+  // model.
+  hid_t valueType() const { return ode_ ? H5T_IEEE_F64LE : H5T_IEEE_F32LE; }
+
+  // A value of the model as an attribute of the file.
+  void writeValueAttribute(const char* name, double value) {
+    const hsize_t one = 1;
+    if (ode_) {
+      writeAttribute(file_, name, H5T_NATIVE_DOUBLE, H5T_IEEE_F64LE, &one, 1, &value);
+      return;
+    }
+    const float stored = static_cast<float>(value);
+    writeAttribute(file_, name, H5T_NATIVE_FLOAT, H5T_IEEE_F32LE, &one, 1, &stored);
   }
 
   // The grid values of a varied value as a dataset of its own: an axis may hold far more
@@ -248,21 +272,27 @@ class Hdf5SweepFile : public SweepWriter {
     Handle space(H5Screate_simple(1, &count, nullptr), H5Sclose);
     Handle properties(H5Pcreate(H5P_DATASET_CREATE), H5Pclose);
     check(space.ok() && properties.ok() && H5Pset_obj_track_times(properties.get(), false) >= 0);
-    Handle dataset(H5Dcreate2(file_, name.c_str(), H5T_IEEE_F32LE, space.get(), H5P_DEFAULT,
+    Handle dataset(H5Dcreate2(file_, name.c_str(), valueType(), space.get(), H5P_DEFAULT,
                               properties.get(), H5P_DEFAULT),
                    H5Dclose);
     check(dataset.ok());
     constexpr hsize_t kPiece = 1 << 20;
-    std::vector<float> values;
+    std::vector<float> floats;
+    std::vector<double> doubles;
     for (hsize_t start = 0; start < count; start += kPiece) {
       const hsize_t n = std::min(kPiece, count - start);
-      values.resize(n);
-      for (hsize_t i = 0; i < n; ++i) values[i] = axis.at(static_cast<std::int64_t>(start + i));
+      floats.resize(n);
+      doubles.resize(n);
+      for (hsize_t i = 0; i < n; ++i) {
+        doubles[i] = axis.at(static_cast<std::int64_t>(start + i));
+        floats[i] = static_cast<float>(doubles[i]);
+      }
       Handle memory(H5Screate_simple(1, &n, nullptr), H5Sclose);
       check(memory.ok() &&
             H5Sselect_hyperslab(space.get(), H5S_SELECT_SET, &start, nullptr, &n, nullptr) >= 0 &&
-            H5Dwrite(dataset.get(), H5T_NATIVE_FLOAT, memory.get(), space.get(), H5P_DEFAULT,
-                     values.data()) >= 0);
+            H5Dwrite(dataset.get(), ode_ ? H5T_NATIVE_DOUBLE : H5T_NATIVE_FLOAT, memory.get(),
+                     space.get(), H5P_DEFAULT,
+                     ode_ ? static_cast<const void*>(doubles.data()) : floats.data()) >= 0);
     }
   }
 
@@ -335,12 +365,13 @@ class Hdf5SweepFile : public SweepWriter {
     Handle memory(H5Screate_simple(1, &n, nullptr), H5Sclose);
     check(memory.ok());
     // The columns after the step, in the order of kSectionColumns.
-    constexpr float SectionCrossing::*kValues[] = {
-        &SectionCrossing::time, &SectionCrossing::rightAngle, &SectionCrossing::rightVelocity,
-        &SectionCrossing::leftAngle, &SectionCrossing::leftVelocity};
+    constexpr double SectionRow::*kValues[] = {&SectionRow::time, &SectionRow::rightAngle,
+                                               &SectionRow::rightVelocity, &SectionRow::leftAngle,
+                                               &SectionRow::leftVelocity};
     static_assert(std::size(kValues) + 1 == std::size(kSectionColumns));
     std::vector<std::int64_t> steps(rows);
-    std::vector<float> values(rows);
+    std::vector<float> floats(rows);
+    std::vector<double> doubles(rows);
     for (std::size_t k = 0; k < std::size(kSectionColumns); ++k) {
       check(H5Dset_extent(sectionData_[k], &size) >= 0);
       Handle space(H5Dget_space(sectionData_[k]), H5Sclose);
@@ -352,9 +383,13 @@ class Hdf5SweepFile : public SweepWriter {
         written = H5Dwrite(sectionData_[k], H5T_NATIVE_INT64, memory.get(), space.get(),
                            H5P_DEFAULT, steps.data());
       } else {
-        for (std::size_t i = 0; i < rows; ++i) values[i] = pending_[i].*kValues[k - 1];
-        written = H5Dwrite(sectionData_[k], H5T_NATIVE_FLOAT, memory.get(), space.get(),
-                           H5P_DEFAULT, values.data());
+        for (std::size_t i = 0; i < rows; ++i) {
+          doubles[i] = pending_[i].*kValues[k - 1];
+          floats[i] = static_cast<float>(doubles[i]);
+        }
+        written = H5Dwrite(sectionData_[k], ode_ ? H5T_NATIVE_DOUBLE : H5T_NATIVE_FLOAT,
+                           memory.get(), space.get(), H5P_DEFAULT,
+                           ode_ ? static_cast<const void*>(doubles.data()) : floats.data());
       }
       check(written >= 0);
     }
@@ -366,6 +401,7 @@ class Hdf5SweepFile : public SweepWriter {
 
   std::string path_;
   SweepSettings settings_;
+  bool ode_;
   std::vector<MeasureColumn> columns_;
   AtomicOutput out_;
   hid_t file_ = -1;
@@ -376,7 +412,7 @@ class Hdf5SweepFile : public SweepWriter {
   hid_t sectionData_[std::size(kSectionColumns)] = {-1, -1, -1, -1, -1, -1};
   std::int64_t sectionRows_ = 0;  // section points handed to the file so far
   hsize_t written_ = 0;           // of them in the row datasets
-  std::vector<SectionCrossing> pending_;
+  std::vector<SectionRow> pending_;
 };
 
 }  // namespace

@@ -20,7 +20,8 @@ class CsvSweepFile : public SweepWriter {
       : path_(path),
         grid_(settings.grid),
         sections_(settings.measures.section),
-        columns_(measureColumns(settings.measures)) {
+        ode_(settings.model == LabModel::Ode),
+        columns_(measureColumns(settings.measures, settings.model)) {
     if (const int error = out_.open(path)) throw SweepFileError(fileProblem(path, error));
     std::string header;
     for (const GridAxis& axis : grid_.axes) {
@@ -58,10 +59,16 @@ class CsvSweepFile : public SweepWriter {
       if (result.sections.empty()) {
         text += point + std::string(std::size(kSectionColumns), ',') + '\n';
       }
-      for (const SectionCrossing& c : result.sections) {
+      for (const SectionRow& c : result.sections) {
         text += point + ',';
-        appendCsvRow(text, c.step, c.time, c.rightAngle, c.rightVelocity, c.leftAngle,
-                     c.leftVelocity);
+        if (ode_) {
+          appendCsvRow(text, c.step, c.time, c.rightAngle, c.rightVelocity, c.leftAngle,
+                       c.leftVelocity);
+        } else {
+          appendCsvRow(text, c.step, static_cast<float>(c.time), static_cast<float>(c.rightAngle),
+                       static_cast<float>(c.rightVelocity), static_cast<float>(c.leftAngle),
+                       static_cast<float>(c.leftVelocity));
+        }
       }
     }
     put(text);
@@ -97,6 +104,7 @@ class CsvSweepFile : public SweepWriter {
   std::string path_;
   SweepGrid grid_;
   bool sections_;
+  bool ode_;
   std::vector<MeasureColumn> columns_;
   AtomicOutput out_;
 };

@@ -19,23 +19,24 @@ bool isHdf5(const std::string& path) { return endsWith(path, ".h5") || endsWith(
 
 }  // namespace
 
-std::vector<MeasureColumn> measureColumns(const SweepMeasures& measures) {
+std::vector<MeasureColumn> measureColumns(const SweepMeasures& measures, LabModel model) {
   std::vector<MeasureColumn> columns;
+  const ColumnKind angle = model == LabModel::Ode ? ColumnKind::Double : ColumnKind::Float;
   if (measures.lyapunov) {
     columns.push_back(
         {"lyapunov", ColumnKind::Double, [](const PointResult& r) { return r.lyapunov; }});
   }
   if (measures.range) {
-    columns.push_back({"right_angle_min", ColumnKind::Float,
-                       [](const PointResult& r) { return double{r.right.min}; }});
-    columns.push_back({"right_angle_max", ColumnKind::Float,
-                       [](const PointResult& r) { return double{r.right.max}; }});
+    columns.push_back(
+        {"right_angle_min", angle, [](const PointResult& r) { return double{r.right.min}; }});
+    columns.push_back(
+        {"right_angle_max", angle, [](const PointResult& r) { return double{r.right.max}; }});
     columns.push_back({"right_motion", ColumnKind::Motion,
                        [](const PointResult& r) { return motionValue(r.right); }});
-    columns.push_back({"left_angle_min", ColumnKind::Float,
-                       [](const PointResult& r) { return double{r.left.min}; }});
-    columns.push_back({"left_angle_max", ColumnKind::Float,
-                       [](const PointResult& r) { return double{r.left.max}; }});
+    columns.push_back(
+        {"left_angle_min", angle, [](const PointResult& r) { return double{r.left.min}; }});
+    columns.push_back(
+        {"left_angle_max", angle, [](const PointResult& r) { return double{r.left.max}; }});
     columns.push_back({"left_motion", ColumnKind::Motion,
                        [](const PointResult& r) { return motionValue(r.left); }});
   }

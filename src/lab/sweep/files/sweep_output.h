@@ -35,8 +35,10 @@ inline constexpr const char* kSectionColumns[] = {"section_step",        "sectio
                                                   "section_right_angle", "section_right_velocity",
                                                   "section_left_angle",  "section_left_velocity"};
 
-// The columns of the chosen measures, in a fixed order.
-std::vector<MeasureColumn> measureColumns(const SweepMeasures& measures);
+// The columns of the chosen measures, in a fixed order; the angle ranges are floats in
+// the program model and doubles in the ode model.
+std::vector<MeasureColumn> measureColumns(const SweepMeasures& measures,
+                                          LabModel model = LabModel::Program);
 
 // The text of a motion column's value.
 const char* motionText(double value);

@@ -149,11 +149,11 @@ void SweepPicture::add(std::int64_t first, std::span<const PointResult> results)
     }
     if (kind_ == Kind::Orbit) {
       const float value = settings_.grid.axes[0].at(point);
-      for (const SectionCrossing& c : r.sections) {
+      for (const SectionRow& c : r.sections) {
         right_.x.push_back(value);
-        right_.y.push_back(wrapAngle(c.rightAngle));
+        right_.y.push_back(wrapAngle(static_cast<float>(c.rightAngle)));
         left_.x.push_back(value);
-        left_.y.push_back(wrapAngle(c.leftAngle));
+        left_.y.push_back(wrapAngle(static_cast<float>(c.leftAngle)));
       }
       continue;
     }

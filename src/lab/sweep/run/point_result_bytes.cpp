@@ -19,7 +19,7 @@ struct FixedPart {
   std::uint64_t sections;
 };
 static_assert(std::is_trivially_copyable_v<FixedPart>);
-static_assert(std::is_trivially_copyable_v<SectionCrossing>);
+static_assert(std::is_trivially_copyable_v<SectionRow>);
 
 template <typename T>
 void put(std::vector<std::byte>& bytes, const T* values, std::size_t count) {
@@ -58,7 +58,7 @@ std::vector<PointResult> resultsFromBytes(std::span<const std::byte> bytes) {
   while (at < bytes.size()) {
     FixedPart fixed;
     take(&fixed, sizeof fixed);
-    if (fixed.overflowed > 1 || fixed.sections > (bytes.size() - at) / sizeof(SectionCrossing)) {
+    if (fixed.overflowed > 1 || fixed.sections > (bytes.size() - at) / sizeof(SectionRow)) {
       throw std::runtime_error("the results hold something else");
     }
     PointResult& r = results.emplace_back();
@@ -68,7 +68,7 @@ std::vector<PointResult> resultsFromBytes(std::span<const std::byte> bytes) {
     r.right = {fixed.rightMin, fixed.rightMax};
     r.left = {fixed.leftMin, fixed.leftMax};
     r.sections.resize(fixed.sections);
-    take(r.sections.data(), fixed.sections * sizeof(SectionCrossing));
+    take(r.sections.data(), fixed.sections * sizeof(SectionRow));
   }
   return results;
 }

@@ -130,7 +130,7 @@ TEST(SweepPicture, TheOrbitDiagramShowsEachSectionPointWrappedAtItsValue) {
   // Five values 0, 0.25 ... 1: a crowded fixed point, four lone points, an overflow,
   // an angle beyond pi that shows wrapped, and a run without crossings.
   const SweepSettings settings = orbitSettings("drive-amplitude=0:1:5");
-  std::vector<std::vector<SectionCrossing>> crossings(5);
+  std::vector<std::vector<SectionRow>> crossings(5);
   for (int k = 0; k < 60; ++k) crossings[0].push_back({k, 0, 1.0f, 0, -1.0f, 0});
   for (const float angle : {-2.0f, -0.5f, 0.5f, 2.5f}) {
     crossings[1].push_back({0, 0, angle, 0, angle / 2, 0});
@@ -150,17 +150,17 @@ TEST(SweepPicture, TheOrbitDiagramShowsEachSectionPointWrappedAtItsValue) {
   struct Side {
     const char* name;
     bool (*is)(Rgb);
-    float (*angle)(const SectionCrossing&);
+    double (*angle)(const SectionRow&);
   };
   const Side sides[] = {
-      {"right", bluish, [](const SectionCrossing& c) { return c.rightAngle; }},
-      {"left", vermillionish, [](const SectionCrossing& c) { return c.leftAngle; }},
+      {"right", bluish, [](const SectionRow& c) { return c.rightAngle; }},
+      {"left", vermillionish, [](const SectionRow& c) { return c.leftAngle; }},
   };
   for (int s = 0; s < 2; ++s) {
     const PanelFrame& frame = d.result.panels[s];
     Mask mask(1600, 1000);
     for (int i = 0; i < 5; ++i) {
-      for (const SectionCrossing& c : crossings[i]) {
+      for (const SectionRow& c : crossings[i]) {
         double shown = sides[s].angle(c);
         if (shown > M_PI) shown -= twoPi;
         if (shown <= -M_PI) shown += twoPi;
@@ -362,7 +362,7 @@ TEST(SweepPicture, AnSvgKeepsItsAxisAndColourBarLabelsAsText) {
     std::vector<PointResult> results;
     std::vector<std::string> texts;
   };
-  std::vector<SectionCrossing> crossing = {{0, 0, 1, 0, 1, 0}};
+  std::vector<SectionRow> crossing = {{0, 0, 1, 0, 1, 0}};
   PointResult sectioned;
   sectioned.sections = crossing;
   SweepSettings friction = orbitSettings("drive-amplitude=0:1:3");

@@ -163,7 +163,7 @@ TEST(RunSweep, SameResultsInGridOrderForAnyThreadCount) {
 }
 
 bool sameResult(const PointResult& a, const PointResult& b) {
-  const auto sameCrossing = [](const SectionCrossing& x, const SectionCrossing& y) {
+  const auto sameCrossing = [](const SectionRow& x, const SectionRow& y) {
     return x.step == y.step && bits(x.time) == bits(y.time) &&
            bits(x.rightAngle) == bits(y.rightAngle) &&
            bits(x.rightVelocity) == bits(y.rightVelocity) &&
