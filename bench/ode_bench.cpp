@@ -25,6 +25,8 @@
 #endif
 
 extern "C" __m256d Sleef_sind4_u35avx2(__m256d);
+extern "C" __m256d Sleef_cosd4_u35avx2(__m256d);
+extern "C" __m256d Sleef_logd4_u10avx2(__m256d);
 
 #include "lab/step/ode/ode_avx2_ops.h"
 #include "lab/step/ode/ode_batch_lanes.h"
@@ -32,12 +34,18 @@ extern "C" __m256d Sleef_sind4_u35avx2(__m256d);
 namespace pendula::lab {
 namespace {
 
-struct OrdinarySine {
-  [[gnu::always_inline]] static inline __m256d of(__m256d x) { return Sleef_sind4_u35avx2(x); }
+// The floor's batch carries no tangent; the cosine and logarithm are there for the lanes'
+// tangent step, which the batch holds whether it runs or not.
+struct OrdinaryFunctions {
+  [[gnu::always_inline]] static inline __m256d sine(__m256d x) { return Sleef_sind4_u35avx2(x); }
+  [[gnu::always_inline]] static inline __m256d cosine(__m256d x) { return Sleef_cosd4_u35avx2(x); }
+  [[gnu::always_inline]] static inline __m256d logarithm(__m256d x) {
+    return Sleef_logd4_u10avx2(x);
+  }
 };
 
 void floorBatch(std::span<OdeTrajectory> trajectories, std::int64_t steps) {
-  ode::runBatch<ode::Avx2Ops<OrdinarySine>>(trajectories, steps, nullptr);
+  ode::runBatch<ode::Avx2Ops<OrdinaryFunctions>>(trajectories, steps, nullptr);
 }
 
 }  // namespace

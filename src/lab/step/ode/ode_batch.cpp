@@ -23,20 +23,30 @@ void requireAvailable(StepKernel kernel) {
 
 }  // namespace
 
-void odeStepBatch(std::span<OdeTrajectory> trajectories, std::int64_t steps, StepKernel kernel,
-                  OdeStepObserver* observer) {
+namespace {
+
+// A batch with tangents, or none (empty), on `kernel`.
+void runOn(StepKernel kernel, std::span<OdeTrajectory> trajectories, std::span<OdeTangent> tangents,
+           std::int64_t steps, OdeStepObserver* observer) {
   requireAvailable(kernel);
   switch (kernel) {
     case StepKernel::Avx512:
-      odeStepBatchAvx512(trajectories, steps, observer);
+      odeStepBatchAvx512(trajectories, tangents, steps, observer);
       return;
     case StepKernel::Avx2:
-      odeStepBatchAvx2(trajectories, steps, observer);
+      odeStepBatchAvx2(trajectories, tangents, steps, observer);
       return;
     case StepKernel::Scalar:
-      ode::runBatch<ode::ScalarOps>(trajectories, steps, observer);
+      ode::runBatch<ode::ScalarOps>(trajectories, steps, observer, tangents);
       return;
   }
+}
+
+}  // namespace
+
+void odeStepBatch(std::span<OdeTrajectory> trajectories, std::int64_t steps, StepKernel kernel,
+                  OdeStepObserver* observer) {
+  runOn(kernel, trajectories, {}, steps, observer);
 }
 
 void odeStepBatch(std::span<OdeTrajectory> trajectories, std::int64_t steps,
@@ -44,20 +54,62 @@ void odeStepBatch(std::span<OdeTrajectory> trajectories, std::int64_t steps,
   odeStepBatch(trajectories, steps, odeProcessKernel(), observer);
 }
 
-void odeSines(StepKernel kernel, std::span<const double> x, std::span<double> sines) {
+void odeStepBatch(std::span<OdeTrajectory> trajectories, std::span<OdeTangent> tangents,
+                  std::int64_t steps, StepKernel kernel, OdeStepObserver* observer) {
+  if (tangents.size() != trajectories.size()) {
+    throw std::invalid_argument("odeStepBatch: a tangent for each trajectory, sizes differ");
+  }
+  runOn(kernel, trajectories, tangents, steps, observer);
+}
+
+void odeStepBatch(std::span<OdeTrajectory> trajectories, std::span<OdeTangent> tangents,
+                  std::int64_t steps, OdeStepObserver* observer) {
+  odeStepBatch(trajectories, tangents, steps, odeProcessKernel(), observer);
+}
+
+namespace {
+
+double scalarValue(OdeLaneFunction function, double x) {
+  switch (function) {
+    case OdeLaneFunction::Sine:
+      return ode::scalarSine(x);
+    case OdeLaneFunction::Cosine:
+      return ode::scalarCosine(x);
+    case OdeLaneFunction::Logarithm:
+      return ode::scalarLogarithm(x);
+  }
+  return 0;
+}
+
+void laneValues(StepKernel kernel, OdeLaneFunction function, std::span<const double> x,
+                std::span<double> values, const char* name) {
   requireAvailable(kernel);
-  if (x.size() != sines.size()) throw std::invalid_argument("odeSines: sizes differ");
+  if (x.size() != values.size()) throw std::invalid_argument(std::string(name) + ": sizes differ");
   switch (kernel) {
     case StepKernel::Avx512:
-      odeSinesAvx512(x, sines);
+      odeLaneValuesAvx512(function, x, values);
       return;
     case StepKernel::Avx2:
-      odeSinesAvx2(x, sines);
+      odeLaneValuesAvx2(function, x, values);
       return;
     case StepKernel::Scalar:
-      for (std::size_t i = 0; i < x.size(); ++i) sines[i] = ode::scalarSine(x[i]);
+      for (std::size_t i = 0; i < x.size(); ++i) values[i] = scalarValue(function, x[i]);
       return;
   }
+}
+
+}  // namespace
+
+void odeSines(StepKernel kernel, std::span<const double> x, std::span<double> sines) {
+  laneValues(kernel, OdeLaneFunction::Sine, x, sines, "odeSines");
+}
+
+void odeCosines(StepKernel kernel, std::span<const double> x, std::span<double> cosines) {
+  laneValues(kernel, OdeLaneFunction::Cosine, x, cosines, "odeCosines");
+}
+
+void odeLogarithms(StepKernel kernel, std::span<const double> x, std::span<double> logarithms) {
+  laneValues(kernel, OdeLaneFunction::Logarithm, x, logarithms, "odeLogarithms");
 }
 
 }  // namespace pendula::lab

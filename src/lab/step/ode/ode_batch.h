@@ -9,6 +9,7 @@
 #include "lab/step/guarded_step.h"
 #include "lab/step/ode/ode_kernel.h"
 #include "lab/step/ode/ode_model.h"
+#include "lab/step/ode/ode_tangent.h"
 
 namespace pendula::lab {
 
@@ -34,15 +35,27 @@ class OdeStepObserver {
 
 // `steps` times odeStep for every running trajectory, on `kernel`; with an observer,
 // each step of each trajectory is shown to it. Throws std::invalid_argument for a
-// kernel this CPU lacks. The overload without a kernel takes odeProcessKernel().
+// kernel this CPU lacks. The overloads without a kernel take odeProcessKernel().
 void odeStepBatch(std::span<OdeTrajectory> trajectories, std::int64_t steps, StepKernel kernel,
                   OdeStepObserver* observer = nullptr);
 void odeStepBatch(std::span<OdeTrajectory> trajectories, std::int64_t steps,
                   OdeStepObserver* observer = nullptr);
 
+// The same, trajectories[i] carrying tangents[i] through its steps as
+// odeStep(params, state, tangent) does, bit for bit: a lost tangent stays as it is, and
+// at an overflow the tangent keeps what it had before that step. Throws
+// std::invalid_argument as well for sizes that differ.
+void odeStepBatch(std::span<OdeTrajectory> trajectories, std::span<OdeTangent> tangents,
+                  std::int64_t steps, StepKernel kernel, OdeStepObserver* observer = nullptr);
+void odeStepBatch(std::span<OdeTrajectory> trajectories, std::span<OdeTangent> tangents,
+                  std::int64_t steps, OdeStepObserver* observer = nullptr);
+
 // The ode model's sine of each of `x` into `sines` (of the same size) as `kernel`
 // computes it in its steps, for showing that the kernels agree. Throws
 // std::invalid_argument for a kernel this CPU lacks or sizes that differ.
 void odeSines(StepKernel kernel, std::span<const double> x, std::span<double> sines);
+// The same for the tangent step's cosines and logarithms.
+void odeCosines(StepKernel kernel, std::span<const double> x, std::span<double> cosines);
+void odeLogarithms(StepKernel kernel, std::span<const double> x, std::span<double> logarithms);
 
 }  // namespace pendula::lab

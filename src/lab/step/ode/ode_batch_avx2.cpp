@@ -1,6 +1,6 @@
 // The ode model's batch kernel on AVX2, four doubles at a time, with SLEEF's
-// deterministic sine; only this file's functions use AVX2, and only CPUs that have it
-// call them. No FMA: every lane rounds each operation as the scalar kernel does.
+// deterministic sine, cosine and logarithm; only this file's functions use AVX2, and only CPUs that
+// have it call them. No FMA: every lane rounds each operation as the scalar kernel does.
 #include <x86intrin.h>
 
 #include <cstddef>
@@ -24,6 +24,9 @@
 // instruction set; the ones used here are declared as libsleef exports them.
 extern "C" __m256d Sleef_cinz_sind4_u35avx(__m256d);
 extern "C" __m256d Sleef_cinz_sind4_u10avx(__m256d);
+extern "C" __m256d Sleef_cinz_cosd4_u35avx(__m256d);
+extern "C" __m256d Sleef_cinz_cosd4_u10avx(__m256d);
+extern "C" __m256d Sleef_cinz_logd4_u10avx(__m256d);
 
 #include "lab/step/ode/ode_avx2_ops.h"
 #include "lab/step/ode/ode_batch_lanes.h"
@@ -34,35 +37,57 @@ namespace {
 
 // The scalar kernel's rule lane by lane: the 3.5-ULP form within kFastSineRange, else
 // the 1-ULP form, which is computed only when some lane needs it.
-struct DeterministicSine {
-  [[gnu::always_inline]] static inline __m256d of(__m256d x) {
-    const __m256d fast = Sleef_cinz_sind4_u35avx(x);
-    const __m256d magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), x);
-    const __m256d within =
-        _mm256_cmp_pd(magnitude, _mm256_set1_pd(ode::kFastSineRange), _CMP_LE_OQ);
-    if (_mm256_movemask_pd(within) == 0xF) [[likely]]
-      return fast;
-    return _mm256_blendv_pd(Sleef_cinz_sind4_u10avx(x), fast, within);
+template <__m256d (*fast)(__m256d), __m256d (*accurate)(__m256d)>
+[[gnu::always_inline]] inline __m256d byRange(__m256d x) {
+  const __m256d quick = fast(x);
+  const __m256d magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), x);
+  const __m256d within = _mm256_cmp_pd(magnitude, _mm256_set1_pd(ode::kFastSineRange), _CMP_LE_OQ);
+  if (_mm256_movemask_pd(within) == 0xF) [[likely]]
+    return quick;
+  return _mm256_blendv_pd(accurate(x), quick, within);
+}
+
+struct DeterministicFunctions {
+  [[gnu::always_inline]] static inline __m256d sine(__m256d x) {
+    return byRange<Sleef_cinz_sind4_u35avx, Sleef_cinz_sind4_u10avx>(x);
+  }
+  [[gnu::always_inline]] static inline __m256d cosine(__m256d x) {
+    return byRange<Sleef_cinz_cosd4_u35avx, Sleef_cinz_cosd4_u10avx>(x);
+  }
+  [[gnu::always_inline]] static inline __m256d logarithm(__m256d x) {
+    return Sleef_cinz_logd4_u10avx(x);
   }
 };
 
 // One register of four lanes at a time: two stepped side by side measured no faster.
-using Ops = ode::Avx2Ops<DeterministicSine>;
+using Ops = ode::Avx2Ops<DeterministicFunctions>;
 
 }  // namespace
 
-void odeStepBatchAvx2(std::span<OdeTrajectory> trajectories, std::int64_t steps,
-                      OdeStepObserver* observer) {
-  ode::runBatch<Ops>(trajectories, steps, observer);
+void odeStepBatchAvx2(std::span<OdeTrajectory> trajectories, std::span<OdeTangent> tangents,
+                      std::int64_t steps, OdeStepObserver* observer) {
+  ode::runBatch<Ops>(trajectories, steps, observer, tangents);
 }
 
-void odeSinesAvx2(std::span<const double> x, std::span<double> sines) {
+void odeLaneValuesAvx2(OdeLaneFunction function, std::span<const double> x,
+                       std::span<double> values) {
   for (std::size_t i = 0; i < x.size(); i += 4) {
     const std::size_t n = x.size() - i < 4 ? x.size() - i : 4;
     double in[4] = {}, out[4];
     std::memcpy(in, x.data() + i, n * sizeof(double));
-    _mm256_storeu_pd(out, DeterministicSine::of(_mm256_loadu_pd(in)));
-    std::memcpy(sines.data() + i, out, n * sizeof(double));
+    const __m256d v = _mm256_loadu_pd(in);
+    switch (function) {
+      case OdeLaneFunction::Sine:
+        _mm256_storeu_pd(out, DeterministicFunctions::sine(v));
+        break;
+      case OdeLaneFunction::Cosine:
+        _mm256_storeu_pd(out, DeterministicFunctions::cosine(v));
+        break;
+      case OdeLaneFunction::Logarithm:
+        _mm256_storeu_pd(out, DeterministicFunctions::logarithm(v));
+        break;
+    }
+    std::memcpy(values.data() + i, out, n * sizeof(double));
   }
 }
 

@@ -1,6 +1,6 @@
 // The ode model's batch kernel on AVX-512, eight doubles at a time, with SLEEF's
-// deterministic sine; only this file's functions use AVX-512, and only CPUs that have
-// it call them. No FMA: every lane rounds each operation as the scalar kernel does.
+// deterministic sine, cosine and logarithm; only this file's functions use AVX-512, and only CPUs
+// that have it call them. No FMA: every lane rounds each operation as the scalar kernel does.
 #include <x86intrin.h>
 
 #include <cstddef>
@@ -24,6 +24,9 @@
 // instruction set; the ones used here are declared as libsleef exports them.
 extern "C" __m512d Sleef_cinz_sind8_u35avx512fnofma(__m512d);
 extern "C" __m512d Sleef_cinz_sind8_u10avx512fnofma(__m512d);
+extern "C" __m512d Sleef_cinz_cosd8_u35avx512fnofma(__m512d);
+extern "C" __m512d Sleef_cinz_cosd8_u10avx512fnofma(__m512d);
+extern "C" __m512d Sleef_cinz_logd8_u10avx512fnofma(__m512d);
 
 #include "lab/step/ode/ode_batch_lanes.h"
 
@@ -33,13 +36,22 @@ namespace {
 
 // The scalar kernel's rule lane by lane: the 3.5-ULP form within kFastSineRange, else
 // the 1-ULP form, which is computed only when some lane needs it.
-[[gnu::always_inline]] inline __m512d sine8(__m512d x) {
-  const __m512d fast = Sleef_cinz_sind8_u35avx512fnofma(x);
+template <__m512d (*fast)(__m512d), __m512d (*accurate)(__m512d)>
+[[gnu::always_inline]] inline __m512d byRange(__m512d x) {
+  const __m512d quick = fast(x);
   const __mmask8 within =
       _mm512_cmp_pd_mask(_mm512_abs_pd(x), _mm512_set1_pd(ode::kFastSineRange), _CMP_LE_OQ);
   if (within == 0xFF) [[likely]]
-    return fast;
-  return _mm512_mask_blend_pd(within, Sleef_cinz_sind8_u10avx512fnofma(x), fast);
+    return quick;
+  return _mm512_mask_blend_pd(within, accurate(x), quick);
+}
+
+[[gnu::always_inline]] inline __m512d sine8(__m512d x) {
+  return byRange<Sleef_cinz_sind8_u35avx512fnofma, Sleef_cinz_sind8_u10avx512fnofma>(x);
+}
+
+[[gnu::always_inline]] inline __m512d cosine8(__m512d x) {
+  return byRange<Sleef_cinz_cosd8_u35avx512fnofma, Sleef_cinz_cosd8_u10avx512fnofma>(x);
 }
 
 struct Avx512Ops {
@@ -48,8 +60,13 @@ struct Avx512Ops {
 
   [[gnu::always_inline]] static inline V splat(double x) { return V{} + x; }
   [[gnu::always_inline]] static inline V sine(V x) { return sine8(x); }
-  // The masked form: the unmasked one starts from an undefined register, which GCC
+  [[gnu::always_inline]] static inline V cosine(V x) { return cosine8(x); }
+  [[gnu::always_inline]] static inline V logarithm(V x) {
+    return Sleef_cinz_logd8_u10avx512fnofma(x);
+  }
+  // The masked forms: the unmasked ones start from an undefined register, which GCC
   // warns of.
+  [[gnu::always_inline]] static inline V squareRoot(V x) { return _mm512_mask_sqrt_pd(x, 0xFF, x); }
   [[gnu::always_inline]] static inline V nearest(V x) {
     return _mm512_mask_roundscale_pd(x, 0xFF, x, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
   }
@@ -63,18 +80,30 @@ struct Avx512Ops {
 
 }  // namespace
 
-void odeStepBatchAvx512(std::span<OdeTrajectory> trajectories, std::int64_t steps,
-                        OdeStepObserver* observer) {
-  ode::runBatch<Avx512Ops>(trajectories, steps, observer);
+void odeStepBatchAvx512(std::span<OdeTrajectory> trajectories, std::span<OdeTangent> tangents,
+                        std::int64_t steps, OdeStepObserver* observer) {
+  ode::runBatch<Avx512Ops>(trajectories, steps, observer, tangents);
 }
 
-void odeSinesAvx512(std::span<const double> x, std::span<double> sines) {
+void odeLaneValuesAvx512(OdeLaneFunction function, std::span<const double> x,
+                         std::span<double> values) {
   for (std::size_t i = 0; i < x.size(); i += 8) {
     const std::size_t n = x.size() - i < 8 ? x.size() - i : 8;
     double in[8] = {}, out[8];
     std::memcpy(in, x.data() + i, n * sizeof(double));
-    _mm512_storeu_pd(out, sine8(_mm512_loadu_pd(in)));
-    std::memcpy(sines.data() + i, out, n * sizeof(double));
+    const Avx512Ops::V v = _mm512_loadu_pd(in);
+    switch (function) {
+      case OdeLaneFunction::Sine:
+        _mm512_storeu_pd(out, Avx512Ops::sine(v));
+        break;
+      case OdeLaneFunction::Cosine:
+        _mm512_storeu_pd(out, Avx512Ops::cosine(v));
+        break;
+      case OdeLaneFunction::Logarithm:
+        _mm512_storeu_pd(out, Avx512Ops::logarithm(v));
+        break;
+    }
+    std::memcpy(values.data() + i, out, n * sizeof(double));
   }
 }
 

@@ -9,13 +9,17 @@
 
 namespace pendula::lab {
 
-void odeStepBatchAvx2(std::span<OdeTrajectory> trajectories, std::int64_t steps,
-                      OdeStepObserver* observer);
-void odeStepBatchAvx512(std::span<OdeTrajectory> trajectories, std::int64_t steps,
-                        OdeStepObserver* observer);
+// With tangents, one for each trajectory, or none (empty).
+void odeStepBatchAvx2(std::span<OdeTrajectory> trajectories, std::span<OdeTangent> tangents,
+                      std::int64_t steps, OdeStepObserver* observer);
+void odeStepBatchAvx512(std::span<OdeTrajectory> trajectories, std::span<OdeTangent> tangents,
+                        std::int64_t steps, OdeStepObserver* observer);
 
-// The kernels' sines over arrays of the same size.
-void odeSinesAvx2(std::span<const double> x, std::span<double> sines);
-void odeSinesAvx512(std::span<const double> x, std::span<double> sines);
+// The functions of a kernel's lanes, over arrays of the same size.
+enum class OdeLaneFunction { Sine, Cosine, Logarithm };
+void odeLaneValuesAvx2(OdeLaneFunction function, std::span<const double> x,
+                       std::span<double> values);
+void odeLaneValuesAvx512(OdeLaneFunction function, std::span<const double> x,
+                         std::span<double> values);
 
 }  // namespace pendula::lab

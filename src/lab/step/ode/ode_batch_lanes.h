@@ -1,10 +1,11 @@
 // A batch of ode trajectories on lanes of any width: each lane steps one trajectory by
-// ode::step, carrying the drive's sine from a step's end to the next, until the steps
-// are done, the step leaves the double range or the observer ends it. Internal to each
-// kernel's file, which includes it after its instruction set's target pragma.
+// ode::step, carrying the drive's sine from a step's end to the next, and its tangent by
+// ode::tangentStep where it carries one, until the steps are done, the step leaves the
+// double range or the observer ends it. Internal to each kernel's file, which includes
+// it after its instruction set's target pragma.
 //
-// Besides what ode_lanes.h asks of an Ops class, a batch takes kLanes, the lanes of V,
-// and bits(mask), a mask as one bit per lane (bit j for lane j).
+// Besides what ode_lanes.h and ode_tangent_lanes.h ask of an Ops class, a batch takes kLanes, the
+// lanes of V, and bits(mask), a mask as one bit per lane (bit j for lane j).
 #pragma once
 
 #include <cstddef>
@@ -16,6 +17,8 @@
 #include "lab/step/ode/ode_lane_params.h"
 #include "lab/step/ode/ode_lanes.h"
 #include "lab/step/ode/ode_model.h"
+#include "lab/step/ode/ode_tangent.h"
+#include "lab/step/ode/ode_tangent_lanes.h"
 
 namespace pendula::lab::ode {
 namespace {
@@ -94,62 +97,158 @@ void park(LaneParams<V>& p, LaneState<V>& y, V& drive, int j) {
   setLane(drive, j, 0);
 }
 
-// `steps` times ode::step for every running trajectory, a group of Ops's lanes at a
-// time.
-template <class Ops>
-void runBatch(std::span<OdeTrajectory> trajectories, std::int64_t steps,
-              OdeStepObserver* observer) {
+template <class V>
+void setLane(LaneTangent<V>& g, int j, const OdeTangent& t) {
+  for (int i = 0; i < 4; ++i) setLane(g.v[i], j, t.v[i]);
+  setLane(g.logSum, j, t.logSum);
+  setLane(g.steps, j, static_cast<double>(t.steps));
+}
+
+template <class V>
+OdeTangent tangentOf(const LaneTangent<V>& g, int j) {
+  OdeTangent t;
+  for (int i = 0; i < 4; ++i) t.v[i] = laneOf(g.v[i], j);
+  t.logSum = laneOf(g.logSum, j);
+  t.steps = static_cast<std::int64_t>(laneOf(g.steps, j));
+  return t;
+}
+
+template <class V>
+[[gnu::always_inline]] inline void assign(LaneTangent<V>& to, const LaneTangent<V>& from) {
+  for (int i = 0; i < 4; ++i) to.v[i] = from.v[i];
+  to.logSum = from.logSum;
+  to.steps = from.steps;
+}
+
+// A lane whose tangent is not carried holds the start vector, which stays finite.
+template <class V>
+void parkTangent(LaneTangent<V>& g, int j) {
+  setLane(g, j, OdeTangent{});
+}
+
+// `steps` times ode::step for the running trajectories of the group of Ops's lanes from
+// `first` on; with kTangent, their tangents too by ode::tangentStep, those not lost.
+template <class Ops, bool kTangent>
+void runGroup(std::span<OdeTrajectory> trajectories, std::span<OdeTangent> tangents,
+              std::size_t first, std::int64_t steps, OdeStepObserver* observer) {
   using V = typename Ops::V;
+  constexpr int N = Ops::kLanes;
+  const std::size_t count = trajectories.size();
+  LaneParams<V> p{};
+  LaneState<V> y{};
+  LaneTangent<V> g{};
+  std::uint32_t alive = 0, carried = 0;
+  for (int j = 0; j < N; ++j) {
+    if constexpr (kTangent) parkTangent(g, j);
+    if (first + j >= count) continue;
+    const OdeTrajectory& t = trajectories[first + j];
+    if (t.error != 0) continue;
+    alive |= 1u << j;
+    setLane(p, j, laneParams(t.params));
+    setLane(y, j, t.state);
+    if constexpr (kTangent) {
+      if (!tangents[first + j].lost) {
+        carried |= 1u << j;
+        setLane(g, j, tangents[first + j]);
+      }
+    }
+  }
+  if (alive == 0 || steps <= 0) return;
+  V drive = driveSineAt<Ops>(p, y.n);
+  OdeState shown[N];  // the states shown to the observer
+  for (std::int64_t s = 0; s < steps && alive != 0; ++s) {
+    LaneState<V> next;
+    decltype(Ops::finite(V{})) finite{};
+    // Used by the tangent's steps alone.
+    [[maybe_unused]] LaneTangent<V> nextTangent;
+    [[maybe_unused]] decltype(Ops::finite(V{})) good{};
+    if constexpr (kTangent) {
+      StageAngles<V> stages;
+      step<Ops>(p, y, drive, next, finite, stages);
+      tangentStep<Ops>(p, stages, g, nextTangent, good);
+    } else {
+      step<Ops>(p, y, drive, next, finite);
+    }
+    // A lane whose step left the double range ends with the state and tangent it had.
+    const std::uint32_t failed = alive & ~Ops::bits(finite);
+    if (failed != 0) [[unlikely]] {
+      for (std::uint32_t bits = failed; bits != 0; bits &= bits - 1) {
+        const int j = __builtin_ctz(bits);
+        OdeTrajectory& t = trajectories[first + j];
+        t.state = stateOf(y, j);
+        t.error = 6;
+        park(p, next, drive, j);
+        if constexpr (kTangent) {
+          if ((carried >> j) & 1u) tangents[first + j] = tangentOf(g, j);
+          parkTangent(nextTangent, j);
+        }
+      }
+      alive &= ~failed;
+      carried &= ~failed;
+    }
+    if constexpr (kTangent) {
+      // A tangent that left the double range keeps what it had; its trajectory goes on.
+      const std::uint32_t lost = carried & ~Ops::bits(good);
+      if (lost != 0) [[unlikely]] {
+        for (std::uint32_t bits = lost; bits != 0; bits &= bits - 1) {
+          const int j = __builtin_ctz(bits);
+          OdeTangent& t = tangents[first + j];
+          t = tangentOf(g, j);
+          t.lost = true;
+          parkTangent(nextTangent, j);
+        }
+        carried &= ~lost;
+      }
+      assign(g, nextTangent);
+    }
+    assign(y, next);
+    if (observer == nullptr || alive == 0) continue;
+    for (std::uint32_t bits = alive; bits != 0; bits &= bits - 1) {
+      const int j = __builtin_ctz(bits);
+      shown[j] = stateOf(y, j);
+    }
+    const std::uint32_t ended = observer->stepped(first, alive, shown) & alive;
+    for (std::uint32_t bits = ended; bits != 0; bits &= bits - 1) {
+      const int j = __builtin_ctz(bits);
+      OdeTrajectory& t = trajectories[first + j];
+      t.state = shown[j];
+      park(p, y, drive, j);
+      if constexpr (kTangent) {
+        if ((carried >> j) & 1u) tangents[first + j] = tangentOf(g, j);
+        parkTangent(g, j);
+      }
+    }
+    alive &= ~ended;
+    carried &= ~ended;
+  }
+  for (std::uint32_t bits = alive; bits != 0; bits &= bits - 1) {
+    const int j = __builtin_ctz(bits);
+    trajectories[first + j].state = stateOf(y, j);
+  }
+  for (std::uint32_t bits = carried; bits != 0; bits &= bits - 1) {
+    const int j = __builtin_ctz(bits);
+    tangents[first + j] = tangentOf(g, j);
+  }
+}
+
+// `steps` times ode::step for every running trajectory, a group of Ops's lanes at a
+// time; with tangents (one for each trajectory), each group where some running
+// trajectory's tangent is not lost carries those tangents too.
+template <class Ops>
+void runBatch(std::span<OdeTrajectory> trajectories, std::int64_t steps, OdeStepObserver* observer,
+              std::span<OdeTangent> tangents = {}) {
   constexpr int N = Ops::kLanes;
   static_assert(N <= 32, "a batch's lanes are the bits of one word");
   const std::size_t count = trajectories.size();
   for (std::size_t first = 0; first < count; first += N) {
-    LaneParams<V> p{};
-    LaneState<V> y{};
-    std::uint32_t alive = 0;
-    for (int j = 0; j < N && first + j < count; ++j) {
-      const OdeTrajectory& t = trajectories[first + j];
-      if (t.error != 0) continue;
-      alive |= 1u << j;
-      setLane(p, j, laneParams(t.params));
-      setLane(y, j, t.state);
+    bool carries = false;
+    for (std::size_t i = first; i < first + N && i < count && !tangents.empty(); ++i) {
+      carries = carries || (trajectories[i].error == 0 && !tangents[i].lost);
     }
-    if (alive == 0 || steps <= 0) continue;
-    V drive = driveSineAt<Ops>(p, y.n);
-    OdeState shown[N];  // the states shown to the observer
-    for (std::int64_t s = 0; s < steps && alive != 0; ++s) {
-      LaneState<V> next;
-      decltype(Ops::finite(V{})) finite{};
-      step<Ops>(p, y, drive, next, finite);
-      // A lane whose step left the double range ends with the state it had.
-      const std::uint32_t failed = alive & ~Ops::bits(finite);
-      if (failed != 0) [[unlikely]] {
-        for (std::uint32_t bits = failed; bits != 0; bits &= bits - 1) {
-          const int j = __builtin_ctz(bits);
-          OdeTrajectory& t = trajectories[first + j];
-          t.state = stateOf(y, j);
-          t.error = 6;
-          park(p, next, drive, j);
-        }
-        alive &= ~failed;
-      }
-      assign(y, next);
-      if (observer == nullptr || alive == 0) continue;
-      for (std::uint32_t bits = alive; bits != 0; bits &= bits - 1) {
-        const int j = __builtin_ctz(bits);
-        shown[j] = stateOf(y, j);
-      }
-      const std::uint32_t ended = observer->stepped(first, alive, shown) & alive;
-      for (std::uint32_t bits = ended; bits != 0; bits &= bits - 1) {
-        const int j = __builtin_ctz(bits);
-        trajectories[first + j].state = shown[j];
-        park(p, y, drive, j);
-      }
-      alive &= ~ended;
-    }
-    for (std::uint32_t bits = alive; bits != 0; bits &= bits - 1) {
-      const int j = __builtin_ctz(bits);
-      trajectories[first + j].state = stateOf(y, j);
+    if (carries) {
+      runGroup<Ops, true>(trajectories, tangents, first, steps, observer);
+    } else {
+      runGroup<Ops, false>(trajectories, tangents, first, steps, observer);
     }
   }
 }

@@ -95,12 +95,21 @@ template <class Ops, class V>
   return Ops::sine(drivePhase<Ops>(p, n));
 }
 
+// The angles' remainders at a step's four stage points, where its slopes take their
+// sines: what the step's linearisation needs (ode_tangent_lanes.h).
+template <class V>
+struct StageAngles {
+  V right[4], left[4];
+};
+
 // One fourth-order Runge-Kutta step of every lane. `drive` holds the drive's sine at
 // the step's start and is left at its end. The new values are returned in `next`;
-// its mask of lanes whose values are all finite in `finite`.
+// its mask of lanes whose values are all finite in `finite`; the stage points' angles
+// in `stages`.
 template <class Ops, class V>
 [[gnu::always_inline]] inline void step(const LaneParams<V>& p, const LaneState<V>& y, V& drive,
-                                        LaneState<V>& next, decltype(Ops::finite(V{}))& finite) {
+                                        LaneState<V>& next, decltype(Ops::finite(V{}))& finite,
+                                        StageAngles<V>& stages) {
   const V two = Ops::splat(2);
   const V turns = y.leftTurns - y.rightTurns;
   const V turnDifference =
@@ -144,6 +153,15 @@ template <class Ops, class V>
   finite = Ops::finite(next.rightRemainder) & Ops::finite(next.rightVelocity) &
            Ops::finite(next.leftRemainder) & Ops::finite(next.leftVelocity);
   drive = endDrive;
+  stages = {{y.rightRemainder, a2, a3, a4}, {y.leftRemainder, b2, b3, b4}};
+}
+
+// The step without its stage points (which the compiler then does not keep).
+template <class Ops, class V>
+[[gnu::always_inline]] inline void step(const LaneParams<V>& p, const LaneState<V>& y, V& drive,
+                                        LaneState<V>& next, decltype(Ops::finite(V{}))& finite) {
+  StageAngles<V> unused;
+  step<Ops>(p, y, drive, next, finite, unused);
 }
 
 }  // namespace pendula::lab::ode

@@ -16,6 +16,9 @@ struct ScalarOps {
   static constexpr int kLanes = 1;
   static double splat(double x) { return x; }
   static double sine(double x) { return scalarSine(x); }
+  static double cosine(double x) { return scalarCosine(x); }
+  static double logarithm(double x) { return scalarLogarithm(x); }
+  static double squareRoot(double x) { return std::sqrt(x); }
   static double nearest(double x) { return std::nearbyint(x); }
   // As a whole number, so that masks combine with & as vector masks do.
   static int finite(double x) { return x - x == 0 ? 1 : 0; }

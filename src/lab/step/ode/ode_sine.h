@@ -1,11 +1,15 @@
 // The sine of the ode model: SLEEF's deterministic functions (the "cinz" forms, which
 // use no fused multiply-add and give the same bits in their scalar, AVX and AVX-512
 // builds), the 3.5-ULP form within 1e14 of zero and the 1-ULP form beyond, chosen for
-// each lane by its own argument.
+// each lane by its own argument. The tangent step's cosine follows the same rule, and
+// its logarithm is SLEEF's deterministic 1-ULP form.
 #pragma once
 
 extern "C" double Sleef_cinz_sind1_u35purec(double);
 extern "C" double Sleef_cinz_sind1_u10purec(double);
+extern "C" double Sleef_cinz_cosd1_u35purec(double);
+extern "C" double Sleef_cinz_cosd1_u10purec(double);
+extern "C" double Sleef_cinz_logd1_u10purec(double);
 
 namespace pendula::lab::ode {
 
@@ -15,5 +19,12 @@ inline double scalarSine(double x) {
   const double magnitude = x < 0 ? -x : x;
   return magnitude <= kFastSineRange ? Sleef_cinz_sind1_u35purec(x) : Sleef_cinz_sind1_u10purec(x);
 }
+
+inline double scalarCosine(double x) {
+  const double magnitude = x < 0 ? -x : x;
+  return magnitude <= kFastSineRange ? Sleef_cinz_cosd1_u35purec(x) : Sleef_cinz_cosd1_u10purec(x);
+}
+
+inline double scalarLogarithm(double x) { return Sleef_cinz_logd1_u10purec(x); }
 
 }  // namespace pendula::lab::ode

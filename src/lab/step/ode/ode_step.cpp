@@ -1,8 +1,11 @@
-// The ode model's scalar kernel: one lane of one double, the definition of its numbers.
+// The ode model's scalar kernel: one lane of one double, the definition of its numbers,
+// for the step and its tangent.
 #include "lab/step/ode/ode_lane_params.h"
 #include "lab/step/ode/ode_lanes.h"
 #include "lab/step/ode/ode_model.h"
 #include "lab/step/ode/ode_scalar_ops.h"
+#include "lab/step/ode/ode_tangent.h"
+#include "lab/step/ode/ode_tangent_lanes.h"
 
 namespace pendula::lab {
 
@@ -51,7 +54,18 @@ const char* odeQuantityName(OdeQuantity quantity) {
   return "nothing";
 }
 
-OdeQuantity odeStep(const OdeParams& params, OdeState& state) {
+namespace {
+
+// The quantity of a step's new values that is not finite.
+OdeQuantity overflowOf(const ode::LaneState<double>& next) {
+  if (!ScalarOps::finite(next.rightRemainder)) return OdeQuantity::RightAngle;
+  if (!ScalarOps::finite(next.rightVelocity)) return OdeQuantity::RightVelocity;
+  if (!ScalarOps::finite(next.leftRemainder)) return OdeQuantity::LeftAngle;
+  return OdeQuantity::LeftVelocity;
+}
+
+// odeStep, and with `tangent` (null for none) its tangent step.
+OdeQuantity stepWith(const OdeParams& params, OdeState& state, OdeTangent* tangent) {
   const ode::LaneParams<double> p = ode::laneParams(params);
   const ode::LaneState<double> y{state.right.turns,
                                  state.right.remainder,
@@ -63,12 +77,23 @@ OdeQuantity odeStep(const OdeParams& params, OdeState& state) {
   double drive = ode::driveSineAt<ScalarOps>(p, y.n);
   ode::LaneState<double> next;
   int finite = 0;
-  ode::step<ScalarOps>(p, y, drive, next, finite);
-  if (!finite) {
-    if (!ScalarOps::finite(next.rightRemainder)) return OdeQuantity::RightAngle;
-    if (!ScalarOps::finite(next.rightVelocity)) return OdeQuantity::RightVelocity;
-    if (!ScalarOps::finite(next.leftRemainder)) return OdeQuantity::LeftAngle;
-    return OdeQuantity::LeftVelocity;
+  ode::StageAngles<double> stages;
+  ode::step<ScalarOps>(p, y, drive, next, finite, stages);
+  if (!finite) return overflowOf(next);
+  if (tangent != nullptr && !tangent->lost) {
+    const ode::LaneTangent<double> t{{tangent->v[0], tangent->v[1], tangent->v[2], tangent->v[3]},
+                                     tangent->logSum,
+                                     static_cast<double>(tangent->steps)};
+    ode::LaneTangent<double> nextTangent;
+    int good = 0;
+    ode::tangentStep<ScalarOps>(p, stages, t, nextTangent, good);
+    if (good) {
+      for (int i = 0; i < 4; ++i) tangent->v[i] = nextTangent.v[i];
+      tangent->logSum = nextTangent.logSum;
+      tangent->steps = static_cast<std::int64_t>(nextTangent.steps);
+    } else {
+      tangent->lost = true;
+    }
   }
   state.right = {next.rightTurns, next.rightRemainder};
   state.rightVelocity = next.rightVelocity;
@@ -76,6 +101,16 @@ OdeQuantity odeStep(const OdeParams& params, OdeState& state) {
   state.leftVelocity = next.leftVelocity;
   state.step += 1;
   return OdeQuantity::None;
+}
+
+}  // namespace
+
+OdeQuantity odeStep(const OdeParams& params, OdeState& state) {
+  return stepWith(params, state, nullptr);
+}
+
+OdeQuantity odeStep(const OdeParams& params, OdeState& state, OdeTangent& tangent) {
+  return stepWith(params, state, &tangent);
 }
 
 }  // namespace pendula::lab

@@ -1,0 +1,37 @@
+// The largest Lyapunov exponent of the ode model: a tangent vector carried through the
+// linearised step of each state, as the batches carry it.
+#pragma once
+
+#include <cstdint>
+
+#include "lab/step/ode/ode_model.h"
+#include "lab/step/ode/ode_tangent.h"
+
+namespace pendula::lab {
+
+// Feed it the state before each measured step (advance), then read the exponent. The
+// tangent starts as the program model's estimate starts, (0.5, 0.5, 0.5, 0.5); its
+// numbers are those of odeStep(params, state, tangent), which every batch kernel gives.
+class OdeLyapunovEstimate {
+ public:
+  OdeLyapunovEstimate() = default;
+  // Goes on from a tangent, such as one a batch carried.
+  explicit OdeLyapunovEstimate(const OdeTangent& tangent) : tangent_(tangent) {}
+
+  // Carries the tangent through the step from `state`; a step that leaves the double
+  // range leaves it as it was.
+  void advance(const OdeParams& params, const OdeState& state);
+
+  std::int64_t steps() const { return tangent_.steps; }
+  // Whether the tangent left the double range (it keeps the steps before).
+  bool lost() const { return tangent_.lost; }
+  const OdeTangent& tangent() const { return tangent_; }
+  // The mean growth rate per unit time: the sum of the logarithms over steps * h; 0
+  // before the first step.
+  double exponent(const OdeParams& params) const;
+
+ private:
+  OdeTangent tangent_;
+};
+
+}  // namespace pendula::lab
