@@ -3,13 +3,13 @@
 #include "lab/collect/collect.h"
 
 #include <csignal>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
 
 #include "lab/base/lab_errors.h"
 #include "lab/base/progress_line.h"
+#include "lab/base/same_file.h"
 #include "lab/base/stop_signals.h"
 #include "lab/collect/ode_sample_writers.h"
 #include "lab/collect/run_record.h"
@@ -20,11 +20,6 @@
 namespace pendula::lab {
 
 namespace {
-
-// The same file under two names ("a.dat" and "./a.dat") is the same file.
-std::string sameFileKey(const std::string& path) {
-  return std::filesystem::absolute(path).lexically_normal().string();
-}
 
 int stoppedStatus(int signal) { return 128 + signal; }
 
@@ -60,7 +55,7 @@ void checkSettings(const CollectSettings& settings) {
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (names[i].second.empty()) throw UsageError(names[i].first + " needs a file name");
     for (std::size_t j = 0; j < i; ++j) {
-      if (sameFileKey(names[i].second) == sameFileKey(names[j].second)) {
+      if (sameFile(names[i].second, names[j].second)) {
         throw UsageError(names[j].first + " and " + names[i].first + " name the same file " +
                          inQuotes(names[i].second));
       }

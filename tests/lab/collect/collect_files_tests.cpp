@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -272,6 +273,57 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{collect({"--section", "--plot", "s.png"}), "--plot of a section needs --csv"},
         RefusedCase{{"--display=headless", "collect"},
                     "--display belongs to the interactive program"}));
+
+// What a directory holds: each name with its file's size and first bytes, or the target
+// of a link.
+std::map<std::string, std::string> snapshot(const fs::path& directory) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    std::string& held = entries[entry.path().filename().string()];
+    if (entry.is_symlink()) {
+      held = "-> " + fs::read_symlink(entry.path()).string();
+    } else if (entry.is_regular_file()) {
+      const std::string bytes = readFile(entry.path());
+      held = std::to_string(bytes.size()) + " bytes: " + bytes.substr(0, 20);
+    }
+  }
+  return entries;
+}
+
+// Two files that are one through a symbolic link (also a link to a file the run would
+// make), a linked folder or a hard link are refused as two spellings of one name are:
+// status 2, one line, and nothing is written.
+TEST(CollectFiles, OneFileThroughALinkIsRefused) {
+  struct Case {
+    std::vector<std::string> arguments;
+    void (*prepare)(const fs::path& directory);
+  } cases[] = {
+      {collect({"--left", "l.dat", "--record", "rec.json"}),
+       [](const fs::path& d) { fs::create_symlink("l.dat", d / "rec.json"); }},
+      {collect({"--left", "l.dat", "--record", "rec.json"}),
+       [](const fs::path& d) {
+         writeFile(d / "l.dat", "old");
+         fs::create_symlink("l.dat", d / "rec.json");
+       }},
+      {collect({"--left", "here/l.dat", "--right", "l.dat"}),
+       [](const fs::path& d) { fs::create_symlink(".", d / "here"); }},
+      {collect({"--no-left", "--no-right", "--csv", "s.csv", "--record", "r.json"}),
+       [](const fs::path& d) {
+         writeFile(d / "s.csv", "old");
+         fs::create_hard_link(d / "s.csv", d / "r.json");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    TempDir dir;
+    c.prepare(dir.path());
+    const std::map<std::string, std::string> before = snapshot(dir.path());
+    const RunResult result = runPendula(dir.path(), c.arguments);
+    EXPECT_EQ(result.status, 2);
+    expectOneLine(result, "name the same file");
+    EXPECT_EQ(snapshot(dir.path()), before);
+  }
+}
 
 TEST(CollectFaults, AnOverflowNamesStepTimeAndQuantityAndLeavesTheOldFiles) {
   struct Case {
