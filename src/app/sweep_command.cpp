@@ -15,7 +15,10 @@ void addSweepCommand(CLI::App& root, std::function<int()>& action) {
       "sweep",
       "Run a grid of independent runs from the same initial state and measure each.\n"
       "Point i of --vary NAME=FROM:TO:COUNT has the value FROM + i * (TO - FROM) / (COUNT - 1),\n"
-      "computed in double and stored as a float; with two --vary the last varies fastest.");
+      "computed in double (and stored as a float in the program model); with two --vary the\n"
+      "last varies fastest.\n"
+      "The ode model's batches run on the widest kernel this CPU has (avx512, avx2 or\n"
+      "scalar), all with the same bits; PENDULA_KERNEL=scalar|avx2|avx512 forces one.");
   sweep->set_help_flag("-h,--help", "show the options of sweep");
   sweep->allow_extras();  // the dispatcher names an unknown option in one line
   // --vary and --measure may be repeated: each occurrence adds its value to the list, so
@@ -36,6 +39,11 @@ void addSweepCommand(CLI::App& root, std::function<int()>& action) {
             std::string("fixed value (") + lab::shortestText(info.startUp) + "), " + info.accepted)
         ->type_name("NUMBER");
   }
+  sweep
+      ->add_option("--model", options->model,
+                   "the arithmetic: program (the interactive program's floats and float clock) or "
+                   "ode (the equations in double with an exact clock) (program)")
+      ->type_name("MODEL");
   sweep->add_option("--ignore", options->ignore, "transient steps before measuring (0)")
       ->type_name("N");
   sweep->add_option("--store", options->store, "measured steps (8000)")->type_name("N");

@@ -13,6 +13,8 @@
 #include "lab/base/same_file.h"
 #include "lab/base/stop_signals.h"
 #include "lab/measures/drive_section.h"
+#include "lab/measures/ode_section.h"
+#include "lab/step/ode/ode_kernel.h"
 #include "lab/sweep/files/sweep_checkpoint.h"
 #include "lab/sweep/files/sweep_output.h"
 #include "lab/sweep/files/sweep_picture.h"
@@ -90,16 +92,26 @@ bool someRunUndriven(const SweepSettings& settings) {
 
 SweepSettings sweepSettingsFrom(const SweepOptions& options) {
   SweepSettings settings;
+  const std::optional<LabModel> model = labModelNamed(options.model);
+  if (!model) {
+    throw SweepUsageError("--model takes program or ode, not " + quotedText(options.model));
+  }
+  settings.model = *model;
+  const bool ode = settings.model == LabModel::Ode;
+  settings.base = startUpInputs(settings.model);
   for (int v = 0; v < kSweepValueCount; ++v) {
     if (options.values[v]) {
-      settings.base[static_cast<SweepValue>(v)] =
-          readSweepValue(static_cast<SweepValue>(v), *options.values[v]);
+      const auto value = static_cast<SweepValue>(v);
+      settings.base[value] = ode ? readOdeSweepValue(value, *options.values[v])
+                                 : readSweepValue(value, *options.values[v]);
     }
   }
   if (options.vary.empty() || options.vary.size() > 2) {
     throw SweepUsageError("--vary is given once or twice");
   }
-  for (const std::string& text : options.vary) settings.grid.axes.push_back(parseVary(text));
+  for (const std::string& text : options.vary) {
+    settings.grid.axes.push_back(parseVary(text, settings.model));
+  }
   checkGrid(settings.grid);
   for (const GridAxis& axis : settings.grid.axes) {
     if (options.values[static_cast<int>(axis.value)]) {
@@ -108,7 +120,19 @@ SweepSettings sweepSettingsFrom(const SweepOptions& options) {
     }
   }
   settings.ignore = readWhole("--ignore", options.ignore, 0, kMaxSteps);
+  if (ode) {
+    // A kernel forced by PENDULA_KERNEL that this CPU lacks is refused before the run.
+    try {
+      odeProcessKernel();
+    } catch (const std::invalid_argument& error) {
+      throw SweepUsageError(error.what());
+    }
+  }
   settings.measures = readMeasures(options.measures);
+  if (ode && settings.measures.lyapunov) {
+    throw SweepUsageError(
+        "--measure lyapunov is not computed in the ode model yet: give --model program");
+  }
   if (options.sections) {
     if (options.store) throw SweepUsageError("--store and --sections cannot both be given");
     settings.measures.sections = readWhole("--sections", *options.sections, 1, kMaxSections);
@@ -121,9 +145,11 @@ SweepSettings sweepSettingsFrom(const SweepOptions& options) {
   } else {
     settings.store = readWhole("--store", options.store.value_or("8000"), 1, kMaxSteps);
   }
+  const double fastest = settings.grid.largest(settings.base, SweepValue::DriveFrequency);
+  const double longest = settings.grid.largest(settings.base, SweepValue::StepSize);
   if (settings.measures.needsSection() &&
-      driveTooFastForSection(settings.grid.largest(settings.base, SweepValue::DriveFrequency),
-                             settings.grid.largest(settings.base, SweepValue::StepSize))) {
+      (ode ? odeDriveTooFastForSection(fastest, longest)
+           : driveTooFastForSection(static_cast<float>(fastest), static_cast<float>(longest)))) {
     throw SweepUsageError(
         "the section needs a drive that turns at most 999 times in a step: drive frequency "
         "times step size must not pass 999 * 2 pi at any grid point");
@@ -135,12 +161,16 @@ SweepSettings sweepSettingsFrom(const SweepOptions& options) {
                           " section points a grid point; at most " + std::to_string(kMaxSections) +
                           " are kept (--sections M counts them)");
   }
-  const double phase = readNumberText("--section", options.section);
-  if (!(std::abs(phase) <= std::numeric_limits<float>::max())) {
-    throw SweepUsageError("--section takes a number within the float range, not " +
-                          quotedText(options.section));
+  if (ode) {
+    settings.measures.sectionPhase = readOdeNumberText("--section", options.section);
+  } else {
+    const double phase = readNumberText("--section", options.section);
+    if (!(std::abs(phase) <= std::numeric_limits<float>::max())) {
+      throw SweepUsageError("--section takes a number within the float range, not " +
+                            quotedText(options.section));
+    }
+    settings.measures.sectionPhase = static_cast<float>(phase);
   }
-  settings.measures.sectionPhase = static_cast<float>(phase);
   settings.measures.periodTolerance = readNumberText("--period-tolerance", options.periodTolerance);
   if (!(settings.measures.periodTolerance > 0)) {
     throw SweepUsageError("--period-tolerance takes a number above 0, not " +

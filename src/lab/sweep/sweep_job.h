@@ -22,6 +22,7 @@ inline constexpr std::int64_t kMaxSections = 1'000'000;  // section points a gri
 
 // The sweep's options as the command line gives them.
 struct SweepOptions {
+  std::string model = "program";  // "program" or "ode"
   std::vector<std::string> vary;  // NAME=FROM:TO:COUNT, once or twice
   std::array<std::optional<std::string>, kSweepValueCount> values;  // the fixed values
   std::string ignore = "0";

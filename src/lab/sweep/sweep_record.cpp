@@ -26,6 +26,7 @@ using nlohmann::json;
 
 constexpr int kRecordFormat = 1;
 constexpr const char* kGridRule = "FROM + i (TO - FROM) / (COUNT - 1) in double, stored as float";
+constexpr const char* kOdeGridRule = "FROM + i (TO - FROM) / (COUNT - 1) in double";
 
 [[noreturn]] void malformed(const std::string& what) {
   throw UsageError("the run record is not usable: " + what);
@@ -104,6 +105,7 @@ constexpr OptionField optionField(const char* key) {
 // Every option of a sweep; the command line is kept beside them as "command_line", and
 // afterRound, a hook for tests, is no option.
 const OptionField kOptionFields[] = {
+    optionField<&SweepOptions::model>("model"),
     optionField<&SweepOptions::vary>("vary"),
     optionField<&SweepOptions::values>("values"),
     optionField<&SweepOptions::ignore>("ignore"),
@@ -160,6 +162,12 @@ json doubleEntry(const std::string& text, double value) {
   return {{"text", text}, {"value", shortestText(value)}, {"bits", doubleBits(value)}};
 }
 
+// A value of the model the sweep ran: a float's printed form and bits, or a double's.
+json valueEntry(LabModel model, double value) {
+  if (model == LabModel::Program) return floatEntry(static_cast<float>(value));
+  return {{"value", shortestText(value)}, {"bits", doubleBits(value)}};
+}
+
 // FROM, TO and COUNT of a --vary text that parseVary has accepted.
 std::array<std::string, 3> varyParts(const std::string& vary) {
   const std::string rest = vary.substr(vary.find('=') + 1);
@@ -181,20 +189,20 @@ json inputsEntry(const SweepOptions& options, const SweepSettings& settings) {
                     {"from", doubleEntry(from, axis.from)},
                     {"to", doubleEntry(to, axis.to)},
                     {"count", {{"text", count}, {"value", axis.count}}},
-                    {"first", floatEntry(axis.at(0))},
-                    {"last", floatEntry(axis.at(axis.count - 1))}});
+                    {"first", valueEntry(settings.model, axis.at(0))},
+                    {"last", valueEntry(settings.model, axis.at(axis.count - 1))}});
   }
   json fixed = json::object();
   for (int v = 0; v < kSweepValueCount; ++v) {
     const auto value = static_cast<SweepValue>(v);
-    if (!varied[v]) fixed[infoOf(value).option] = floatEntry(settings.base[value]);
+    if (!varied[v]) fixed[infoOf(value).option] = valueEntry(settings.model, settings.base[value]);
   }
   json measures = json::array();
   for (const MeasureFlag& measure : kMeasureFlags) {
     if (settings.measures.*measure.flag) measures.push_back(measure.name);
   }
   return {{"grid",
-           {{"rule", kGridRule},
+           {{"rule", settings.model == LabModel::Ode ? kOdeGridRule : kGridRule},
             {"order", "the last axis varies fastest"},
             {"points", settings.grid.points()},
             {"axes", axes}}},
@@ -203,7 +211,7 @@ json inputsEntry(const SweepOptions& options, const SweepSettings& settings) {
           {"store", settings.store},
           {"sections", settings.measures.sections},
           {"measures", measures},
-          {"section", floatEntry(settings.measures.sectionPhase)},
+          {"section", valueEntry(settings.model, settings.measures.sectionPhase)},
           {"period-tolerance",
            doubleEntry(options.periodTolerance, settings.measures.periodTolerance)}};
 }

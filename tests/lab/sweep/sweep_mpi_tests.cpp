@@ -49,9 +49,17 @@ SweepOptions manyRowsSweep(const std::string& output) {
   return o;
 }
 
+// The ode model on the same grid: its batches and measures, and its double section rows.
+SweepOptions odeSweep(const std::string& output) {
+  SweepOptions o = sharedSweep(output);
+  o.model = "ode";
+  o.measures = {"range", "period", "section"};
+  return o;
+}
+
 // Started by mpirun with kRankOutput set, this test program is one rank of the sweep:
 // it runs the sweep before any test and exits with the sweep's status. With kRankSweep
-// "rows" the sweep is manyRowsSweep, else sharedSweep.
+// "rows" the sweep is manyRowsSweep, with "ode" odeSweep, else sharedSweep.
 // With kRankTrouble "stop", rank 0 is asked to stop (SIGINT) after a few rounds, the
 // others are not; with "fail" rank 0's files may grow to 1 KiB only from its first round
 // on, so its writing fails in the middle of the sweep.
@@ -59,8 +67,10 @@ const bool kRankRan = [] {
   const char* output = std::getenv(kRankOutput);
   if (output == nullptr) return false;
   const char* which = std::getenv(kRankSweep);
-  SweepOptions options =
-      which && std::string(which) == "rows" ? manyRowsSweep(output) : sharedSweep(output);
+  const std::string sweep = which ? which : "";
+  SweepOptions options = sweep == "rows"  ? manyRowsSweep(output)
+                         : sweep == "ode" ? odeSweep(output)
+                                          : sharedSweep(output);
   const std::string trouble = std::getenv(kRankTrouble) ? std::getenv(kRankTrouble) : "";
   if (trouble == "stop") {
     options.afterRound = [](std::int64_t done) {
@@ -97,6 +107,27 @@ TEST(SweepMpi, FourRanksWriteTheBytesOfOneProcess) {
     std::ostringstream errors;
     ASSERT_EQ(runSweepJob(sharedSweep(single), errors), kSweepOk);
     const std::string command = mpirun(std::string(kRankOutput) + "=" + shared);
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+    const std::string bytes = readFile(shared);
+    EXPECT_GT(bytes.size(), 1000u);
+    EXPECT_TRUE(bytes == readFile(single)) << extension;
+  }
+}
+
+TEST(SweepMpi, FourRanksOfTheOdeModelWriteTheBytesOfOneProcess) {
+#if !__has_include(<mpi.h>)
+  GTEST_SKIP() << "built without MPI";
+#endif
+  ASSERT_FALSE(kRankRan);
+  TempDir dir;
+  for (const char* extension : {".csv", ".h5"}) {
+    const std::string single = (dir / (std::string("single") + extension)).string();
+    const std::string shared = (dir / (std::string("shared") + extension)).string();
+    std::ostringstream errors;
+    ASSERT_EQ(runSweepJob(odeSweep(single), errors), kSweepOk) << errors.str();
+    const std::string command =
+        mpirun(std::string(kRankOutput) + "=" + shared + " " + kRankSweep + "=ode");
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
     const std::string bytes = readFile(shared);

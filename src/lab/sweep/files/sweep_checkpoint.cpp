@@ -65,16 +65,22 @@ std::string SweepCheckpoint::identity(const SweepSettings& settings) {
     text << "vary " << infoOf(axis.value).column << ' ' << doubleBits(axis.from) << ' '
          << doubleBits(axis.to) << ' ' << axis.count << '\n';
   }
+  const bool ode = settings.model == LabModel::Ode;
+  // A checkpoint of the program model has no model line: it came before the ode model.
+  if (ode) text << "model ode\n";
+  const auto bits = [&](double value) {
+    return ode ? doubleBits(value) : floatBits(static_cast<float>(value));
+  };
   for (int v = 0; v < kSweepValueCount; ++v) {
     const auto value = static_cast<SweepValue>(v);
-    text << "value " << infoOf(value).column << ' ' << floatBits(settings.base[value]) << '\n';
+    text << "value " << infoOf(value).column << ' ' << bits(settings.base[value]) << '\n';
   }
   const SweepMeasures& m = settings.measures;
   text << "ignore " << settings.ignore << "\nstore " << settings.store << "\nsections "
        << m.sections << "\nmeasures" << (m.section ? " section" : "")
        << (m.lyapunov ? " lyapunov" : "") << (m.period ? " period" : "")
-       << (m.range ? " range" : "") << "\nsection " << floatBits(m.sectionPhase)
-       << "\nperiod-tolerance " << doubleBits(m.periodTolerance) << '\n'
+       << (m.range ? " range" : "") << "\nsection " << bits(m.sectionPhase) << "\nperiod-tolerance "
+       << doubleBits(m.periodTolerance) << '\n'
        << kLastLine;
   return text.str();
 }

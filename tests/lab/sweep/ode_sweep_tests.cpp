@@ -1,0 +1,177 @@
+// `pendula sweep --model ode` as a user runs it: the same bytes for any thread count and
+// any kernel, section rows that are collect's rows of the same run, a record that
+// verifies, and the options it refuses.
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace pendula::testing {
+namespace {
+
+const std::vector<std::string> kSwept = {"--right-friction",  ".5",   "--coupling", ".2",
+                                         "--drive-frequency", ".6667"};
+
+std::vector<std::string> sweepArguments(const std::vector<std::string>& more) {
+  std::vector<std::string> arguments = {"sweep", "--model", "ode", "-q"};
+  arguments.insert(arguments.end(), kSwept.begin(), kSwept.end());
+  arguments.insert(arguments.end(), more.begin(), more.end());
+  return arguments;
+}
+
+std::vector<std::string> cells(const std::string& line) {
+  std::vector<std::string> parts;
+  std::istringstream fields(line);
+  std::string cell;
+  while (std::getline(fields, cell, ',')) parts.push_back(cell);
+  return parts;
+}
+
+double doubleOf(const std::string& text) {
+  double value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+TEST(OdeSweep, TheSameBytesForAnyThreadsAndEveryKernel) {
+  TempDir dir;
+  const std::vector<std::string> grid = {"--vary",    "drive-amplitude=0.05:1.5:37",
+                                         "--vary",    "left-friction=0.01:0.3:3",
+                                         "--ignore",  "1500",
+                                         "--store",   "1500",
+                                         "--measure", "range",
+                                         "--measure", "period",
+                                         "--measure", "section"};
+  for (const char* extension : {".csv", ".h5"}) {
+    std::string first;
+    for (const char* threads : {"1", "3", "15"}) {
+      const std::string name = std::string("t") + threads + extension;
+      std::vector<std::string> more = grid;
+      more.insert(more.end(), {"--threads", threads, "-o", name});
+      const RunResult run = runPendula(dir.path(), sweepArguments(more));
+      ASSERT_EQ(run.status, 0) << run.stderrText;
+      const std::string bytes = readFile(dir / name);
+      if (first.empty()) first = bytes;
+      EXPECT_TRUE(bytes == first) << name;
+    }
+    for (const char* kernel : {"scalar", "avx2", "avx512"}) {
+      const std::string name = std::string("k") + kernel + extension;
+      std::vector<std::string> more = grid;
+      more.insert(more.end(), {"-o", name});
+      // The program takes the kernel from its environment, which it inherits.
+      setenv("PENDULA_KERNEL", kernel, 1);
+      const RunResult run = runPendula(dir.path(), sweepArguments(more));
+      unsetenv("PENDULA_KERNEL");
+      if (run.status != 0 && run.stderrText.find("this CPU has") != std::string::npos) {
+        continue;  // a kernel this machine lacks is refused, never run
+      }
+      ASSERT_EQ(run.status, 0) << kernel << run.stderrText;
+      EXPECT_TRUE(readFile(dir / name) == first) << kernel << extension;
+    }
+    EXPECT_GT(first.size(), 1000u);
+  }
+}
+
+TEST(OdeSweep, ASectionRowIsCollectsRowOfTheSameRunWithItsAngleWrapped) {
+  TempDir dir;
+  const RunResult swept = runPendula(
+      dir.path(), sweepArguments({"--vary", "drive-amplitude=1.15:1.2:2", "--ignore", "20000",
+                                  "--store", "3000", "--measure", "section", "-o", "s.csv"}));
+  ASSERT_EQ(swept.status, 0) << swept.stderrText;
+  std::vector<std::string> collect = {"collect",    "--model",   "ode",   "--drive-amplitude",
+                                      "1.15",       "--ignore",  "20000", "--store",
+                                      "3000",       "--section", "0",     "--no-left",
+                                      "--no-right", "--csv",     "c.csv", "--quiet"};
+  collect.insert(collect.end(), kSwept.begin(), kSwept.end());
+  const RunResult collected = runPendula(dir.path(), collect);
+  ASSERT_EQ(collected.status, 0) << collected.stderrText;
+  std::istringstream sweepLines(readFile(dir / "s.csv")), collectLines(readFile(dir / "c.csv"));
+  std::string a, b;
+  std::getline(sweepLines, a);
+  std::getline(collectLines, b);
+  int rows = 0;
+  while (std::getline(sweepLines, a)) {
+    const std::vector<std::string> swept = cells(a);
+    ASSERT_EQ(swept.size(), 7u) << a;
+    if (swept[0] != "1.15") break;
+    ASSERT_TRUE(std::getline(collectLines, b));
+    const std::vector<std::string> row = cells(b);
+    ASSERT_EQ(row.size(), 6u) << b;
+    // The collection counts its steps from the first sample, the sweep from time 0.
+    EXPECT_EQ(std::stoll(swept[1]), std::stoll(row[0]) + 20000) << a;
+    EXPECT_EQ(swept[2], row[1]) << a;  // the time, to the bit
+    EXPECT_EQ(swept[4], row[3]) << a;  // the velocities, to the bit
+    EXPECT_EQ(swept[6], row[5]) << a;
+    for (const auto& [sweptAngle, collectAngle] : {std::pair{3, 2}, std::pair{5, 4}}) {
+      const double wrapped = doubleOf(swept[sweptAngle]);
+      const double whole = doubleOf(row[collectAngle]);
+      EXPECT_LE(std::fabs(wrapped), M_PI) << a;
+      // The whole angle is turns and remainder rounded to one double.
+      EXPECT_NEAR(std::remainder(whole - wrapped, 2 * M_PI), 0, 1e-12 * std::fabs(whole) + 1e-15)
+          << a;
+    }
+    ++rows;
+  }
+  EXPECT_GT(rows, 5);
+}
+
+TEST(OdeSweep, ARecordOfAnOdeSweepVerifies) {
+  TempDir dir;
+  const RunResult run = runPendula(
+      dir.path(), sweepArguments({"--vary", "drive-amplitude=0.05:1.5:20", "--ignore", "500",
+                                  "--store", "500", "--measure", "range", "--measure", "period",
+                                  "-o", "p.h5", "--record", "p.json"}));
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  EXPECT_NE(readFile(dir / "p.json").find("\"model\": \"ode\""), std::string::npos);
+  const RunResult verified = runPendula(dir.path(), {"verify", "p.json"});
+  EXPECT_EQ(verified.status, 0) << verified.stdoutText << verified.stderrText;
+  EXPECT_NE(verified.stdoutText.find("p.h5: identical"), std::string::npos) << verified.stdoutText;
+}
+
+TEST(OdeSweep, RefusedOptionsAreOneLineAndWriteNothing) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* says;
+  };
+  const std::vector<Case> cases = {
+      {{"sweep", "--model", "float", "--vary", "coupling=0:1:3", "--measure", "range", "-o",
+        "x.csv"},
+       "--model takes program or ode"},
+      {{"sweep", "--model", "ode", "--vary", "coupling=0:5.5:3", "--measure", "range", "-o",
+        "x.csv"},
+       "the value takes a number from 0 to 5"},
+      {{"sweep", "--model", "ode", "--vary", "coupling=0:1:3", "--drive-amplitude", "1e400",
+        "--measure", "range", "-o", "x.csv"},
+       "--drive-amplitude takes"},
+      {{"sweep", "--model", "ode", "--vary", "coupling=0:1:3", "--measure", "lyapunov", "-o",
+        "x.csv"},
+       "--measure lyapunov is not computed in the ode model yet"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const RunResult run = runPendula(dir.path(), c.arguments);
+    EXPECT_EQ(run.status, 2) << c.says;
+    EXPECT_NE(run.stderrText.find(c.says), std::string::npos) << run.stderrText;
+    EXPECT_TRUE(namesIn(dir.path()).empty()) << c.says;
+  }
+  // A kernel no CPU has, forced by the environment the program inherits.
+  TempDir dir;
+  setenv("PENDULA_KERNEL", "sse", 1);
+  const RunResult run = runPendula(
+      dir.path(),
+      sweepArguments({"--vary", "left-friction=0:1:3", "--measure", "range", "-o", "x.csv"}));
+  unsetenv("PENDULA_KERNEL");
+  EXPECT_EQ(run.status, 2) << run.stderrText;
+  EXPECT_NE(run.stderrText.find("PENDULA_KERNEL=sse: no such kernel"), std::string::npos)
+      << run.stderrText;
+  EXPECT_TRUE(namesIn(dir.path()).empty());
+}
+
+}  // namespace
+}  // namespace pendula::testing
