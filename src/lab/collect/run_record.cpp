@@ -133,7 +133,9 @@ RunRecord parseRecord(const std::string& text) {
   } catch (const json::parse_error&) {
     malformed("it is not JSON");
   }
-  if (!record.is_object() || record.value("record", "") != "pendula collect") {
+  // Compared as JSON values: a "record" that is no text is simply another record.
+  if (!record.is_object() || !record.contains("record") ||
+      record.at("record") != "pendula collect") {
     malformed("it is not the record of a pendula collect run");
   }
   RunRecord result;

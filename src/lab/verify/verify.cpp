@@ -1,6 +1,7 @@
 // Verify: the recorded inputs run again into comparisons with the files on disk.
 #include "lab/verify/verify.h"
 
+#include <cerrno>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -46,10 +47,13 @@ std::string fileVerdict(const CompareOutput& file, const std::string& recordedSh
 }
 
 int runVerify(const std::string& recordFile, bool quiet) {
+  errno = 0;
   std::ifstream in(recordFile, std::ios::binary);
   if (!in) {
-    complain("cannot read the run record " + inQuotes(recordFile));
-    return kLabIoFailure;
+    // A record that cannot be read is no usable record: 2, as for bad usage, where 1
+    // would say that a file differs.
+    complain(fileProblem(recordFile, "read the run record", errno != 0 ? errno : EIO));
+    return kLabUsage;
   }
   std::ostringstream text;
   text << in.rdbuf();

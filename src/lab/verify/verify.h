@@ -10,7 +10,7 @@ namespace pendula::lab {
 
 // Prints one line per file on stdout ("NAME: identical" or the first line that
 // differs) and returns 0 when every file agrees, 1 otherwise (2 for a record that
-// cannot be used).
+// cannot be read or used).
 // A sweep's record is run again by runSweepVerify.
 int runVerify(const std::string& recordFile, bool quiet);
 

@@ -161,6 +161,11 @@ TEST_F(Verify, ARecordThatIsNoRecordIsRefused) {
       {"{not json", 2, "it is not JSON"},
       {"{\"record\": \"pendula collect\"}", 2, "no \"inputs\""},
       {"[1, 2]", 2, "not the record of a pendula collect run"},
+      // A record of the wrong shape is no record either, whatever its member holds.
+      {"{\"record\": 5}", 2, "not usable: it is not the record of a pendula collect run"},
+      {"{\"record\": null}", 2, "not usable: it is not the record of a pendula collect run"},
+      {"{\"record\": [\"pendula collect\"]}", 2,
+       "not usable: it is not the record of a pendula collect run"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.contents);
@@ -170,9 +175,11 @@ TEST_F(Verify, ARecordThatIsNoRecordIsRefused) {
     EXPECT_NE(result.stderrText.find(c.fragment), std::string::npos) << result.stderrText;
     EXPECT_EQ(result.stdoutText, "");
   }
+  // A record that cannot be read is no usable record: 2, not the 1 of a file that differs.
   const RunResult absent = verify("absent.json");
-  EXPECT_EQ(absent.status, 1);
+  EXPECT_EQ(absent.status, 2);
   EXPECT_NE(absent.stderrText.find("\"absent.json\""), std::string::npos);
+  EXPECT_EQ(absent.stdoutText, "");
 }
 
 }  // namespace
