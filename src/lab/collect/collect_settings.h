@@ -8,7 +8,7 @@
 
 #include "lab/base/lab_model.h"
 #include "lab/base/model_inputs.h"
-#include "lab/step/ode/ode_adaptive.h"
+#include "lab/step/adaptive/ode_adaptive.h"
 
 namespace pendula::lab {
 

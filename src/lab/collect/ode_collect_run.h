@@ -8,7 +8,7 @@
 
 #include "lab/base/model_inputs.h"
 #include "lab/base/step_counter.h"
-#include "lab/step/ode/ode_adaptive.h"
+#include "lab/step/adaptive/ode_adaptive.h"
 #include "lab/step/ode/ode_model.h"
 
 namespace pendula::lab {

@@ -1,6 +1,6 @@
 // The ode model's adaptive integrators: Boost.Odeint's controlled steppers across each sample
 // interval, from the angles' remainders, with the drive's phase taken from the exact clock.
-#include "lab/step/ode/ode_adaptive.h"
+#include "lab/step/adaptive/ode_adaptive.h"
 
 #include <algorithm>
 #include <boost/numeric/odeint/stepper/bulirsch_stoer.hpp>

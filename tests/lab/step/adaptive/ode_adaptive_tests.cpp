@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "lab/step/ode/ode_adaptive.h"
+#include "lab/step/adaptive/ode_adaptive.h"
 #include "lab/step/ode/ode_model.h"
 
 namespace pendula::lab {
