@@ -129,10 +129,6 @@ SweepSettings sweepSettingsFrom(const SweepOptions& options) {
     }
   }
   settings.measures = readMeasures(options.measures);
-  if (ode && settings.measures.lyapunov) {
-    throw SweepUsageError(
-        "--measure lyapunov is not computed in the ode model yet: give --model program");
-  }
   if (options.sections) {
     if (options.store) throw SweepUsageError("--store and --sections cannot both be given");
     settings.measures.sections = readWhole("--sections", *options.sections, 1, kMaxSections);
@@ -231,8 +227,8 @@ int runSweepJob(const SweepOptions& options, std::ostream& errors) {
   std::unique_ptr<SweepPicture> picture;
   try {
     settings = sweepSettingsFrom(options);
-    checkFileNames(options);
     if (options.plot) picture = std::make_unique<SweepPicture>(*options.plot, settings);
+    checkFileNames(options);
     checkpointEvery =
         std::chrono::seconds(readWhole("--checkpoint-every", options.checkpointEvery, 0, 86400));
   } catch (const SweepUsageError& error) {
