@@ -3,6 +3,7 @@
 
 #include <span>
 
+#include "lab/measures/ode_lyapunov.h"
 #include "lab/measures/period.h"
 
 namespace pendula::lab {
@@ -31,6 +32,7 @@ void OdePointMeasurer::sectionAfter(const OdeState& state) {
 
 PointResult OdePointMeasurer::result() const {
   PointResult result;
+  if (measures_.lyapunov) result.lyapunov = OdeLyapunovEstimate(tangent_).exponent(params_);
   result.right = range_.right();
   result.left = range_.left();
   if (measures_.period) {

@@ -1,6 +1,8 @@
 // The measures of one grid point in the ode model, taken along its measured steps as
 // the program model's PointMeasurer takes them: the range of the whole angles (turns
-// included), the section points (angles as remainders in (-pi, pi]) and their period.
+// included), the section points (angles as remainders in (-pi, pi]), their period, and
+// the largest Lyapunov exponent from the tangent the steps carry (odeStep with a tangent,
+// or a batch's tangents).
 #pragma once
 
 #include <cstdint>
@@ -10,6 +12,7 @@
 #include "lab/measures/ode_section.h"
 #include "lab/measures/point_measures.h"
 #include "lab/step/ode/ode_model.h"
+#include "lab/step/ode/ode_tangent.h"
 
 namespace pendula::lab {
 
@@ -26,6 +29,9 @@ class OdePointMeasurer {
   // Whether the run needs no more steps: with a count of section points, it has them
   // all.
   bool finished() const { return finished_; }
+  // The tangent the measured steps carry, when the exponent is measured.
+  bool carriesTangent() const { return measures_.lyapunov; }
+  OdeTangent& tangent() { return tangent_; }
   PointResult result() const;
 
  private:
@@ -39,6 +45,7 @@ class OdePointMeasurer {
   std::int64_t found_ = 0;
   bool finished_ = false;
   std::vector<OdeCrossing> crossings_;
+  OdeTangent tangent_;
 };
 
 }  // namespace pendula::lab

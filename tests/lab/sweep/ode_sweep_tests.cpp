@@ -46,6 +46,7 @@ TEST(OdeSweep, TheSameBytesForAnyThreadsAndEveryKernel) {
                                          "--ignore",  "1500",
                                          "--store",   "1500",
                                          "--measure", "range",
+                                         "--measure", "lyapunov",
                                          "--measure", "period",
                                          "--measure", "section"};
   for (const char* extension : {".csv", ".h5"}) {
@@ -149,9 +150,6 @@ TEST(OdeSweep, RefusedOptionsAreOneLineAndWriteNothing) {
       {{"sweep", "--model", "ode", "--vary", "coupling=0:1:3", "--drive-amplitude", "1e400",
         "--measure", "range", "-o", "x.csv"},
        "--drive-amplitude takes"},
-      {{"sweep", "--model", "ode", "--vary", "coupling=0:1:3", "--measure", "lyapunov", "-o",
-        "x.csv"},
-       "--measure lyapunov is not computed in the ode model yet"},
   };
   for (const Case& c : cases) {
     TempDir dir;

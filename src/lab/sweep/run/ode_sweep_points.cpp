@@ -75,7 +75,10 @@ PointResult measureOdePoint(const SweepInputs& inputs, std::int64_t ignore, std:
   const std::int64_t steps = measuredSteps(store, measures, maxSteps);
   for (std::int64_t n = 1; n <= steps && !measurer.finished(); ++n) {
     if (n % kStopCheckSteps == 0) checkStop();
-    if (odeStep(run.params, run.state) != OdeQuantity::None) return overflowedPoint();
+    const OdeQuantity overflow = measurer.carriesTangent()
+                                     ? odeStep(run.params, run.state, measurer.tangent())
+                                     : odeStep(run.params, run.state);
+    if (overflow != OdeQuantity::None) return overflowedPoint();
     measurer.after(run.state);
   }
   return measurer.result();
@@ -107,14 +110,22 @@ std::vector<PointResult> measureOdeBatch(std::span<const SweepInputs> inputs, st
   for (std::size_t i = 0; i < count; ++i) {
     measurers.emplace_back(measures, live[i].params, live[i].state);
   }
+  // The tangents the measured steps carry beside the live trajectories.
+  const bool tangents = measures.lyapunov;
+  std::vector<OdeTangent> tangent(tangents ? live.size() : 0);
   // Drops trajectory k from the live ones, keeping what its measures say.
   const auto retire = [&](std::size_t k) {
     const std::size_t point = owner[k];
+    if (tangents) measurers[point].tangent() = tangent[k];
     results[point] = live[k].error == kOverflow ? overflowedPoint() : measurers[point].result();
     live[k] = live.back();
     owner[k] = owner.back();
     live.pop_back();
     owner.pop_back();
+    if (tangents) {
+      tangent[k] = tangent.back();
+      tangent.pop_back();
+    }
   };
   for (std::size_t k = live.size(); k-- > 0;) {
     if (live[k].error != 0) retire(k);
@@ -124,7 +135,11 @@ std::vector<PointResult> measureOdeBatch(std::span<const SweepInputs> inputs, st
   for (std::int64_t n = 0; n < steps && !live.empty();) {
     checkStop();
     const std::int64_t stretch = std::min(kStopCheckSteps, steps - n);
-    odeStepBatch(live, stretch, &observer);
+    if (tangents) {
+      odeStepBatch(live, tangent, stretch, &observer);
+    } else {
+      odeStepBatch(live, stretch, &observer);
+    }
     n += stretch;
     for (std::size_t k = live.size(); k-- > 0;) {
       if (live[k].error != 0 || measurers[owner[k]].finished()) retire(k);

@@ -2,6 +2,7 @@
 // the point alone, and a period that no longer depends on where its window lies.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -18,6 +19,13 @@ SweepMeasures rangeAndPeriod() {
   SweepMeasures measures;
   measures.range = true;
   measures.period = true;
+  return measures;
+}
+
+SweepMeasures everyMeasure() {
+  SweepMeasures measures = rangeAndPeriod();
+  measures.lyapunov = true;
+  measures.section = true;
   return measures;
 }
 
@@ -59,6 +67,14 @@ TEST(OdeSweepPoint, APeriodicOrbitHasItsPeriodWhereverItsWindowLies) {
   }
 }
 
+TEST(OdeSweepPoint, AnAttractingOrbitHasANegativeExponent) {
+  SweepMeasures measures;
+  measures.lyapunov = true;
+  const PointResult result = measureOdePoint(periodOneDrive(), 100000, 50000, measures, kMaxSteps);
+  EXPECT_LT(result.lyapunov, -0.005);
+  EXPECT_GT(result.lyapunov, -0.5);
+}
+
 TEST(OdeSweepBatch, GivesThePointAloneResultsToTheBit) {
   std::mt19937_64 random(20261225);
   std::uniform_real_distribution<double> unit(0, 1);
@@ -81,7 +97,8 @@ TEST(OdeSweepBatch, GivesThePointAloneResultsToTheBit) {
   };
   SweepMeasures counted = rangeAndPeriod();
   counted.sections = 40;  // each run ends once it has found them
-  for (const Case& c : {Case{"range and period", rangeAndPeriod()}, Case{"40 sections", counted}}) {
+  for (const Case& c : {Case{"range and period", rangeAndPeriod()}, Case{"40 sections", counted},
+                        Case{"every measure", everyMeasure()}}) {
     const std::vector<PointResult> batch =
         measureOdeBatch(inputs, 500, 3000, c.measures, kMaxSteps);
     ASSERT_EQ(batch.size(), inputs.size());
@@ -93,6 +110,15 @@ TEST(OdeSweepBatch, GivesThePointAloneResultsToTheBit) {
       EXPECT_EQ(batch[i].left.min, alone.left.min) << c.name << " " << i;
       EXPECT_EQ(batch[i].left.max, alone.left.max) << c.name << " " << i;
       EXPECT_EQ(batch[i].period, alone.period) << c.name << " " << i;
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(batch[i].lyapunov),
+                std::bit_cast<std::uint64_t>(alone.lyapunov))
+          << c.name << " " << i;
+      ASSERT_EQ(batch[i].sections.size(), alone.sections.size()) << c.name << " " << i;
+      for (std::size_t k = 0; k < alone.sections.size(); ++k) {
+        EXPECT_EQ(batch[i].sections[k].time, alone.sections[k].time) << c.name << " " << i;
+        EXPECT_EQ(batch[i].sections[k].rightAngle, alone.sections[k].rightAngle) << i;
+        EXPECT_EQ(batch[i].sections[k].leftVelocity, alone.sections[k].leftVelocity) << i;
+      }
     }
     EXPECT_TRUE(batch[7].overflowed) << c.name;
   }
