@@ -129,10 +129,6 @@ SweepSettings sweepSettingsFrom(const SweepOptions& options) {
     }
   }
   settings.measures = readMeasures(options.measures);
-  if (ode && settings.measures.lyapunov) {
-    throw SweepUsageError(
-        "--measure lyapunov is not computed in the ode model yet: give --model program");
-  }
   if (options.sections) {
     if (options.store) throw SweepUsageError("--store and --sections cannot both be given");
     settings.measures.sections = readWhole("--sections", *options.sections, 1, kMaxSections);
