@@ -8,7 +8,7 @@
 
 #include "lab/base/step_counter.h"
 #include "lab/collect/collect_settings.h"
-#include "lab/collect/program_clock.h"
+#include "lab/step/program_clock.h"
 #include "main/pendulum_model.h"
 
 namespace pendula::lab {

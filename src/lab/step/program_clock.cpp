@@ -1,5 +1,5 @@
 // The notes of the program model's float clock.
-#include "lab/collect/program_clock.h"
+#include "lab/step/program_clock.h"
 
 #include <cmath>
 #include <cstdio>

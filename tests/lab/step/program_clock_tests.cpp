@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "lab/collect/program_clock.h"
+#include "lab/step/program_clock.h"
 #include "test_support.h"
 
 namespace pendula::lab {
