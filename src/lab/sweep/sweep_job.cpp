@@ -19,6 +19,7 @@
 #include "lab/sweep/files/sweep_output.h"
 #include "lab/sweep/files/sweep_picture.h"
 #include "lab/sweep/run/sweep_processes.h"
+#include "lab/sweep/sweep_clock_notes.h"
 #include "lab/sweep/sweep_progress.h"
 #include "lab/sweep/sweep_record.h"
 
@@ -310,6 +311,9 @@ int runSweepJob(const SweepOptions& options, std::ostream& errors) {
       if (summary.overflowed > 0) {
         errors << "Pendula: " << summary.overflowed << " of " << summary.points
                << " grid points overflowed; their values are left empty\n";
+      }
+      for (const std::string& note : sweepClockNotes(settings)) {
+        errors << "Pendula: note: " << note << '\n';
       }
       if (picture) picture->draw(*options.plot);
       if (record) record->commit();

@@ -16,6 +16,7 @@
 #include "lab/record/record_build.h"
 #include "lab/record/sha256.h"
 #include "lab/sweep/files/sweep_output.h"
+#include "lab/sweep/sweep_clock_notes.h"
 #include "services/runtime/number_forms.h"
 
 namespace pendula::lab {
@@ -273,7 +274,7 @@ std::string sweepRecordText(const SweepOptions& options, const SweepSettings& se
   json given = json::object();
   for (const OptionField& field : kOptionFields) given[field.key] = field.save(options);
   const json files = outputsEntry(outputs);
-  const json record = {
+  json record = {
       {"record", "pendula sweep"},
       {"kind", "sweep"},
       {"format", kRecordFormat},
@@ -284,6 +285,8 @@ std::string sweepRecordText(const SweepOptions& options, const SweepSettings& se
       {"arithmetic", arithmeticEntry()},
       {"outputs", files},
   };
+  const std::vector<std::string> notes = sweepClockNotes(settings);
+  if (!notes.empty()) record["notes"] = notes;
   return record.dump(2) + "\n";
 }
 

@@ -386,3 +386,38 @@ TEST(SweepJob, FileFailuresNameTheFile) {
 
 }  // namespace
 }  // namespace pendula::lab
+
+namespace pendula::lab {
+namespace {
+
+// The program model's float clock bends at t = 64 with the step 0.02; a sweep whose runs
+// pass it says so once, in its record too; one whose runs stay below it, or of the ode
+// model, says nothing.
+TEST(SweepJob, ARunPastTheFloatClocksBendIsNotedOnce) {
+  struct Case {
+    const char* model;
+    const char* store;
+    bool noted;
+  };
+  for (const Case c : {Case{"program", "3300", true}, Case{"program", "3100", false},
+                       Case{"ode", "3300", false}}) {
+    TempDir dir;
+    SweepOptions o = options(dir / "p.csv", {"drive-amplitude=0:1:3"});
+    o.model = c.model;
+    o.measures = {"range"};
+    o.store = c.store;
+    o.record = (dir / "p.json").string();
+    const JobRun run = sweep(o);
+    ASSERT_EQ(run.status, kSweepOk) << run.errors;
+    const std::string note =
+        "the program's float clock advances by 0.0199966 instead of 0.02 from t = 64.0013";
+    EXPECT_EQ(run.errors == "Pendula: note: " + note + "\n", c.noted) << run.errors;
+    EXPECT_EQ(readFile(dir / "p.json").find(note) != std::string::npos, c.noted) << c.model;
+    if (!c.noted) {
+      EXPECT_EQ(run.errors, "") << c.model;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pendula::lab
