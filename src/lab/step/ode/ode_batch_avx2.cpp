@@ -51,8 +51,13 @@ struct DeterministicFunctions {
   [[gnu::always_inline]] static inline __m256d sine(__m256d x) {
     return byRange<Sleef_cinz_sind4_u35avx, Sleef_cinz_sind4_u10avx>(x);
   }
+  // 1 within kUnitCosineRange of zero, as in the scalar kernel.
   [[gnu::always_inline]] static inline __m256d cosine(__m256d x) {
-    return byRange<Sleef_cinz_cosd4_u35avx, Sleef_cinz_cosd4_u10avx>(x);
+    const __m256d value = byRange<Sleef_cinz_cosd4_u35avx, Sleef_cinz_cosd4_u10avx>(x);
+    const __m256d magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), x);
+    const __m256d unit =
+        _mm256_cmp_pd(magnitude, _mm256_set1_pd(ode::kUnitCosineRange), _CMP_LT_OQ);
+    return _mm256_blendv_pd(value, _mm256_set1_pd(1), unit);
   }
   [[gnu::always_inline]] static inline __m256d logarithm(__m256d x) {
     return Sleef_cinz_logd4_u10avx(x);

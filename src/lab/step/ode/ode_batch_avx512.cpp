@@ -50,8 +50,13 @@ template <__m512d (*fast)(__m512d), __m512d (*accurate)(__m512d)>
   return byRange<Sleef_cinz_sind8_u35avx512fnofma, Sleef_cinz_sind8_u10avx512fnofma>(x);
 }
 
+// 1 within kUnitCosineRange of zero, as in the scalar kernel.
 [[gnu::always_inline]] inline __m512d cosine8(__m512d x) {
-  return byRange<Sleef_cinz_cosd8_u35avx512fnofma, Sleef_cinz_cosd8_u10avx512fnofma>(x);
+  const __m512d value =
+      byRange<Sleef_cinz_cosd8_u35avx512fnofma, Sleef_cinz_cosd8_u10avx512fnofma>(x);
+  const __mmask8 unit =
+      _mm512_cmp_pd_mask(_mm512_abs_pd(x), _mm512_set1_pd(ode::kUnitCosineRange), _CMP_LT_OQ);
+  return _mm512_mask_blend_pd(unit, value, _mm512_set1_pd(1));
 }
 
 struct Avx512Ops {
