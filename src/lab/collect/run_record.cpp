@@ -123,6 +123,7 @@ std::string recordText(const CollectSettings& settings, const std::vector<std::s
       {"arithmetic", arithmeticEntry()}, {"outputs", files},
   };
   if (!notes.empty()) record["notes"] = notes;
+  if (ode) record["ode_arithmetic"] = odeArithmeticEntry("scalar");
   return record.dump(2) + "\n";
 }
 

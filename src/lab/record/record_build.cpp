@@ -63,6 +63,14 @@ json arithmeticEntry() {
           {"cpu_features", cpuFeatures()}};
 }
 
+nlohmann::json odeArithmeticEntry(const std::string& kernel) {
+  return {{"kernel", kernel},
+          {"same_bits_on",
+           "every kernel (scalar, avx2, avx512): each lane runs the same IEEE double "
+           "operations, contraction off, with SLEEF's deterministic (cinz) sines and cosines; "
+           "make test compares the kernels bit for bit"}};
+}
+
 nlohmann::json outputsEntry(const std::vector<RecordedOutput>& outputs) {
   nlohmann::json files = nlohmann::json::array();
   for (const RecordedOutput& output : outputs) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <string>
 #include <vector>
 
 #include "lab/record/recorded_output.h"
@@ -17,5 +18,9 @@ nlohmann::json outputsEntry(const std::vector<RecordedOutput>& outputs);
 
 // The mantissa widths, the compiler, contraction off and the CPU features of the build.
 nlohmann::json arithmeticEntry();
+
+// How an ode-model run computed: the kernel that ran it and why any other kernel gives
+// the same bits.
+nlohmann::json odeArithmeticEntry(const std::string& kernel);
 
 }  // namespace pendula::lab

@@ -15,6 +15,7 @@
 #include "lab/base/lab_errors.h"
 #include "lab/record/record_build.h"
 #include "lab/record/sha256.h"
+#include "lab/step/ode/ode_kernel.h"
 #include "lab/sweep/files/sweep_output.h"
 #include "lab/sweep/sweep_clock_notes.h"
 #include "services/runtime/number_forms.h"
@@ -287,6 +288,9 @@ std::string sweepRecordText(const SweepOptions& options, const SweepSettings& se
   };
   const std::vector<std::string> notes = sweepClockNotes(settings);
   if (!notes.empty()) record["notes"] = notes;
+  if (settings.model == LabModel::Ode) {
+    record["ode_arithmetic"] = odeArithmeticEntry(odeKernelName(odeProcessKernel()));
+  }
   return record.dump(2) + "\n";
 }
 

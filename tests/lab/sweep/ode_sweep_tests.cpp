@@ -129,7 +129,9 @@ TEST(OdeSweep, ARecordOfAnOdeSweepVerifies) {
                                   "--store", "500", "--measure", "range", "--measure", "period",
                                   "-o", "p.h5", "--record", "p.json"}));
   ASSERT_EQ(run.status, 0) << run.stderrText;
-  EXPECT_NE(readFile(dir / "p.json").find("\"model\": \"ode\""), std::string::npos);
+  const std::string record = readFile(dir / "p.json");
+  EXPECT_NE(record.find("\"model\": \"ode\""), std::string::npos);
+  EXPECT_NE(record.find("\"ode_arithmetic\""), std::string::npos);  // the kernel and why
   const RunResult verified = runPendula(dir.path(), {"verify", "p.json"});
   EXPECT_EQ(verified.status, 0) << verified.stdoutText << verified.stderrText;
   EXPECT_NE(verified.stdoutText.find("p.h5: identical"), std::string::npos) << verified.stdoutText;
