@@ -79,17 +79,18 @@ prove: build
 bench: build
 	./$(BUILD)/bench/pendula_bench
 
-# The README's pictures, from the runs its "Pictures" section states.
+# The README's pictures, from the runs its "Pictures" section states, in the ode model.
 PICTURE_RUNS = $(BUILD)/pictures
-CHAOTIC = --right-friction .5 --drive-amplitude 1.15 --drive-frequency .6667 --coupling .2
+CHAOTIC = --right-friction .5 --drive-amplitude 1.5 --drive-frequency .73 --coupling .2
 SWEPT = --right-friction .5 --coupling .2
 pictures: build
 	@mkdir -p $(PICTURE_RUNS) docs/pictures
-	./$(BUILD)/pendula collect --store 8000 --no-left --no-right --csv $(PICTURE_RUNS)/start.csv
-	./$(BUILD)/pendula collect $(CHAOTIC) --ignore 20000 --store 200000 --every 5 \
+	./$(BUILD)/pendula collect --model ode --store 8000 --no-left --no-right \
+	  --csv $(PICTURE_RUNS)/start.csv
+	./$(BUILD)/pendula collect --model ode $(CHAOTIC) --ignore 20000 --store 200000 --every 5 \
 	  --no-left --no-right --csv $(PICTURE_RUNS)/chaotic.csv
-	./$(BUILD)/pendula collect $(CHAOTIC) --ignore 20000 --store 10000000 --section 0 \
-	  --no-left --no-right --csv $(PICTURE_RUNS)/section.csv
+	./$(BUILD)/pendula collect --model ode $(CHAOTIC) --ignore 20000 --store 10000000 \
+	  --section 0 --no-left --no-right --csv $(PICTURE_RUNS)/section.csv
 	./$(BUILD)/pendula plot time $(PICTURE_RUNS)/start.csv -o docs/pictures/time.png
 	./$(BUILD)/pendula plot phase $(PICTURE_RUNS)/start.csv -o docs/pictures/phase.png
 	./$(BUILD)/pendula plot energy $(PICTURE_RUNS)/start.csv -o docs/pictures/energy.png
@@ -97,12 +98,16 @@ pictures: build
 	  -o docs/pictures/power.png
 	./$(BUILD)/pendula plot section $(PICTURE_RUNS)/section.csv $(CHAOTIC) \
 	  -o docs/pictures/section.png
-	./$(BUILD)/pendula sweep --vary drive-amplitude=0.05:1.5:1000 $(SWEPT) --drive-frequency .6667 \
-	  --ignore 20000 --sections 200 --measure section -o $(PICTURE_RUNS)/orbit.csv \
-	  --plot docs/pictures/sweep-orbit.png
-	./$(BUILD)/pendula sweep --vary drive-amplitude=0:1.5:200 --vary drive-frequency=0.3:1.5:150 \
-	  $(SWEPT) --ignore 2000 --store 20000 --measure lyapunov -o $(PICTURE_RUNS)/lyapunov.csv \
-	  --plot docs/pictures/sweep-lyapunov.png
+	./$(BUILD)/pendula sweep --model ode --vary drive-amplitude=0.05:1.5:1000 $(SWEPT) \
+	  --drive-frequency .6667 --ignore 20000 --sections 200 --measure section \
+	  -o $(PICTURE_RUNS)/orbit.csv --plot docs/pictures/sweep-orbit.png
+	./$(BUILD)/pendula sweep --model ode --vary drive-amplitude=0:2.5:200 \
+	  --vary drive-frequency=0.3:1.5:150 $(SWEPT) --ignore 20000 --store 50000 \
+	  --measure lyapunov -o $(PICTURE_RUNS)/lyapunov.csv --plot docs/pictures/sweep-lyapunov.png
+	./$(BUILD)/pendula sweep --model ode --vary drive-amplitude=1.5:1.52:2 $(SWEPT) \
+	  --drive-frequency .73 --ignore 20000 --store 2000000 --measure lyapunov \
+	  -o $(PICTURE_RUNS)/chaotic-lyapunov.csv
+	@cat $(PICTURE_RUNS)/chaotic-lyapunov.csv
 
 clean:
 	rm -rf $(BUILD) $(SANITIZED) $(FUZZ_BUILD) build-*
