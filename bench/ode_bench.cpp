@@ -1,7 +1,9 @@
-// The ode model's batch step per trajectory-step on each kernel, and two ratios measured
-// in the same run: AVX2 against its floor, the same batch with SLEEF's ordinary AVX2
-// sine (FMA inside the sine, nothing else changed; goal x_floor <= 1.2, and <= 25 ns a
-// trajectory-step), and AVX-512 against AVX2 (goal x_avx2 <= 0.65).
+// The ode model's batch step per trajectory-step on each kernel, and ratios measured in
+// the same run: AVX2 against its floor, the same batch with SLEEF's ordinary AVX2 sine
+// (FMA inside the sine, nothing else changed; goal x_floor <= 1.2, and <= 25 ns a
+// trajectory-step); AVX-512 against AVX2 (goal x_avx2 <= 0.65); and on each kernel the
+// batch carrying a tangent for each trajectory, the Lyapunov exponent's, against the
+// bare batch (goal x_bare <= 2).
 #include <benchmark/benchmark.h>
 #include <x86intrin.h>
 
@@ -15,6 +17,7 @@
 #include "lab/step/ode/ode_batch.h"
 #include "lab/step/ode/ode_model.h"
 #include "lab/step/ode/ode_sine.h"
+#include "lab/step/ode/ode_tangent.h"
 
 // The floor's batch, compiled for AVX2 without FMA as the kernel is.
 #if defined(__clang__)
@@ -26,7 +29,7 @@
 
 extern "C" __m256d Sleef_sind4_u35avx2(__m256d);
 extern "C" __m256d Sleef_cosd4_u35avx2(__m256d);
-extern "C" __m256d Sleef_logd4_u10avx2(__m256d);
+extern "C" __m256d Sleef_logd4_u35avx2(__m256d);
 
 #include "lab/step/ode/ode_avx2_ops.h"
 #include "lab/step/ode/ode_batch_lanes.h"
@@ -40,7 +43,7 @@ struct OrdinaryFunctions {
   [[gnu::always_inline]] static inline __m256d sine(__m256d x) { return Sleef_sind4_u35avx2(x); }
   [[gnu::always_inline]] static inline __m256d cosine(__m256d x) { return Sleef_cosd4_u35avx2(x); }
   [[gnu::always_inline]] static inline __m256d logarithm(__m256d x) {
-    return Sleef_logd4_u10avx2(x);
+    return Sleef_logd4_u35avx2(x);
   }
 };
 
@@ -150,6 +153,35 @@ void BM_OdeBatchAvx512AgainstAvx2(benchmark::State& st) {
   st.counters["x_avx2"] = avx512 / avx2;
 }
 BENCHMARK(BM_OdeBatchAvx512AgainstAvx2)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// Each iteration times the bare batch and the batch with tangents one after the other,
+// each counting its fastest round.
+void tangentsOn(benchmark::State& st, StepKernel kernel) {
+  if (!stepKernelAvailable(kernel)) {
+    st.SkipWithError("this CPU lacks the instruction set");
+    return;
+  }
+  double bare = 0, carrying = 0;
+  for (auto _ : st) {
+    bench::keepFastest(bare, kernelRound(kernel));
+    std::vector<OdeTangent> tangents(kTrajectories);
+    const double seconds = roundSeconds(
+        [&](std::span<OdeTrajectory> b) { odeStepBatch(b, tangents, kSteps, kernel); });
+    benchmark::DoNotOptimize(tangents.data());
+    bench::keepFastest(carrying, seconds);
+    st.SetIterationTime(seconds);
+  }
+  st.counters["ns_per_step"] = nanosecondsPerStep(carrying);
+  st.counters["bare_ns_per_step"] = nanosecondsPerStep(bare);
+  st.counters["x_bare"] = carrying / bare;
+}
+
+void BM_OdeTangentsScalar(benchmark::State& st) { tangentsOn(st, StepKernel::Scalar); }
+void BM_OdeTangentsAvx2(benchmark::State& st) { tangentsOn(st, StepKernel::Avx2); }
+void BM_OdeTangentsAvx512(benchmark::State& st) { tangentsOn(st, StepKernel::Avx512); }
+BENCHMARK(BM_OdeTangentsScalar)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OdeTangentsAvx2)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OdeTangentsAvx512)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace pendula::lab

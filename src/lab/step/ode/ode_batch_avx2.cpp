@@ -26,7 +26,7 @@ extern "C" __m256d Sleef_cinz_sind4_u35avx(__m256d);
 extern "C" __m256d Sleef_cinz_sind4_u10avx(__m256d);
 extern "C" __m256d Sleef_cinz_cosd4_u35avx(__m256d);
 extern "C" __m256d Sleef_cinz_cosd4_u10avx(__m256d);
-extern "C" __m256d Sleef_cinz_logd4_u10avx(__m256d);
+extern "C" __m256d Sleef_cinz_logd4_u35avx(__m256d);
 
 #include "lab/step/ode/ode_avx2_ops.h"
 #include "lab/step/ode/ode_batch_lanes.h"
@@ -60,7 +60,7 @@ struct DeterministicFunctions {
     return _mm256_blendv_pd(value, _mm256_set1_pd(1), unit);
   }
   [[gnu::always_inline]] static inline __m256d logarithm(__m256d x) {
-    return Sleef_cinz_logd4_u10avx(x);
+    return Sleef_cinz_logd4_u35avx(x);
   }
 };
 

@@ -26,7 +26,7 @@ extern "C" __m512d Sleef_cinz_sind8_u35avx512fnofma(__m512d);
 extern "C" __m512d Sleef_cinz_sind8_u10avx512fnofma(__m512d);
 extern "C" __m512d Sleef_cinz_cosd8_u35avx512fnofma(__m512d);
 extern "C" __m512d Sleef_cinz_cosd8_u10avx512fnofma(__m512d);
-extern "C" __m512d Sleef_cinz_logd8_u10avx512fnofma(__m512d);
+extern "C" __m512d Sleef_cinz_logd8_u35avx512fnofma(__m512d);
 
 #include "lab/step/ode/ode_batch_lanes.h"
 
@@ -67,7 +67,7 @@ struct Avx512Ops {
   [[gnu::always_inline]] static inline V sine(V x) { return sine8(x); }
   [[gnu::always_inline]] static inline V cosine(V x) { return cosine8(x); }
   [[gnu::always_inline]] static inline V logarithm(V x) {
-    return Sleef_cinz_logd8_u10avx512fnofma(x);
+    return Sleef_cinz_logd8_u35avx512fnofma(x);
   }
   // The masked forms: the unmasked ones start from an undefined register, which GCC
   // warns of.

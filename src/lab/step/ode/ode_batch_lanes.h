@@ -115,7 +115,10 @@ OdeTangent tangentOf(const LaneTangent<V>& g, int j) {
 
 template <class V>
 [[gnu::always_inline]] inline void assign(LaneTangent<V>& to, const LaneTangent<V>& from) {
-  for (int i = 0; i < 4; ++i) to.v[i] = from.v[i];
+  to.v[0] = from.v[0];
+  to.v[1] = from.v[1];
+  to.v[2] = from.v[2];
+  to.v[3] = from.v[3];
   to.logSum = from.logSum;
   to.steps = from.steps;
 }

@@ -4,14 +4,14 @@
 // each lane by its own argument. The tangent step's cosine follows the same rule, but
 // is 1 within 2^-27 of zero, its value rounded (the 3.5-ULP forms of AVX and AVX-512
 // give 1 - 2^-53 for some arguments from -5.3e-16 to -3.3e-16, where the scalar form
-// gives 1); its logarithm is SLEEF's deterministic 1-ULP form.
+// gives 1); its logarithm is SLEEF's deterministic 3.5-ULP form.
 #pragma once
 
 extern "C" double Sleef_cinz_sind1_u35purec(double);
 extern "C" double Sleef_cinz_sind1_u10purec(double);
 extern "C" double Sleef_cinz_cosd1_u35purec(double);
 extern "C" double Sleef_cinz_cosd1_u10purec(double);
-extern "C" double Sleef_cinz_logd1_u10purec(double);
+extern "C" double Sleef_cinz_logd1_u35purec(double);
 
 namespace pendula::lab::ode {
 
@@ -30,6 +30,6 @@ inline double scalarCosine(double x) {
   return magnitude <= kFastSineRange ? Sleef_cinz_cosd1_u35purec(x) : Sleef_cinz_cosd1_u10purec(x);
 }
 
-inline double scalarLogarithm(double x) { return Sleef_cinz_logd1_u10purec(x); }
+inline double scalarLogarithm(double x) { return Sleef_cinz_logd1_u35purec(x); }
 
 }  // namespace pendula::lab::ode

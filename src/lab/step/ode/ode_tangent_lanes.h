@@ -29,10 +29,20 @@ template <class V>
   d[3] = (p.coupling * x[0] - (cosLeft + p.coupling) * x[2]) - p.leftFriction * x[3];
 }
 
-// x + scale * d, componentwise.
+// x + scale * d, componentwise. (Written out: GCC keeps a loop over vectors a loop, with
+// its arrays in memory.)
 template <class V>
 [[gnu::always_inline]] inline void along(const V (&x)[4], V scale, const V (&d)[4], V (&out)[4]) {
-  for (int i = 0; i < 4; ++i) out[i] = scale * d[i] + x[i];
+  out[0] = scale * d[0] + x[0];
+  out[1] = scale * d[1] + x[1];
+  out[2] = scale * d[2] + x[2];
+  out[3] = scale * d[3] + x[3];
+}
+
+// The Runge-Kutta combination of one component: v + h/6 (d1 + 2 d2 + 2 d3 + d4).
+template <class V>
+[[gnu::always_inline]] inline V combined(V v, V d1, V d2, V d3, V d4, V sixthStep, V two) {
+  return ((d1 + d4) + (d2 + d3) * two) * sixthStep + v;
 }
 
 // The tangent `t` through the step whose stage points are `stages`, renormalised, into
@@ -42,26 +52,40 @@ template <class Ops, class V>
 [[gnu::always_inline]] inline void tangentStep(const LaneParams<V>& p, const StageAngles<V>& stages,
                                                const LaneTangent<V>& t, LaneTangent<V>& next,
                                                decltype(Ops::finite(V{}))& good) {
+  // The cosines first: the vector kernels' functions are calls, across which every live
+  // vector register goes to memory and back; the arithmetic after them makes none.
+  const V cr0 = Ops::cosine(stages.right[0]), cl0 = Ops::cosine(stages.left[0]);
+  const V cr1 = Ops::cosine(stages.right[1]), cl1 = Ops::cosine(stages.left[1]);
+  const V cr2 = Ops::cosine(stages.right[2]), cl2 = Ops::cosine(stages.left[2]);
+  const V cr3 = Ops::cosine(stages.right[3]), cl3 = Ops::cosine(stages.left[3]);
   V d1[4], d2[4], d3[4], d4[4], x[4];
-  jacobianTimes(p, Ops::cosine(stages.right[0]), Ops::cosine(stages.left[0]), t.v, d1);
+  jacobianTimes(p, cr0, cl0, t.v, d1);
   along(t.v, p.halfStep, d1, x);
-  jacobianTimes(p, Ops::cosine(stages.right[1]), Ops::cosine(stages.left[1]), x, d2);
+  jacobianTimes(p, cr1, cl1, x, d2);
   along(t.v, p.halfStep, d2, x);
-  jacobianTimes(p, Ops::cosine(stages.right[2]), Ops::cosine(stages.left[2]), x, d3);
+  jacobianTimes(p, cr2, cl2, x, d3);
   along(t.v, p.step, d3, x);
-  jacobianTimes(p, Ops::cosine(stages.right[3]), Ops::cosine(stages.left[3]), x, d4);
+  jacobianTimes(p, cr3, cl3, x, d4);
   const V two = Ops::splat(2);
-  V w[4];
-  for (int i = 0; i < 4; ++i)
-    w[i] = ((d1[i] + d4[i]) + (d2[i] + d3[i]) * two) * p.sixthStep + t.v[i];
-  const V norm = Ops::squareRoot(((w[0] * w[0] + w[1] * w[1]) + w[2] * w[2]) + w[3] * w[3]);
-  const V logNorm = Ops::logarithm(norm);
-  for (int i = 0; i < 4; ++i) next.v[i] = w[i] / norm;
+  const V w0 = combined(t.v[0], d1[0], d2[0], d3[0], d4[0], p.sixthStep, two);
+  const V w1 = combined(t.v[1], d1[1], d2[1], d3[1], d4[1], p.sixthStep, two);
+  const V w2 = combined(t.v[2], d1[2], d2[2], d3[2], d4[2], p.sixthStep, two);
+  const V w3 = combined(t.v[3], d1[3], d2[3], d3[3], d4[3], p.sixthStep, two);
+  // The norm's logarithm as half the square's: without the root's rounding, and not
+  // waiting for it.
+  const V square = ((w0 * w0 + w1 * w1) + w2 * w2) + w3 * w3;
+  const V norm = Ops::squareRoot(square);
+  const V logNorm = Ops::logarithm(square) * Ops::splat(0.5);
+  next.v[0] = w0 / norm;
+  next.v[1] = w1 / norm;
+  next.v[2] = w2 / norm;
+  next.v[3] = w3 / norm;
   next.logSum = t.logSum + logNorm;
   next.steps = t.steps + Ops::splat(1);
-  // log is finite for a finite positive norm alone.
-  good = Ops::finite(logNorm) & Ops::finite(next.v[0]) & Ops::finite(next.v[1]) &
-         Ops::finite(next.v[2]) & Ops::finite(next.v[3]);
+  // The logarithm is finite for a finite positive norm alone, and then so is the new
+  // vector: no component exceeds the norm but by its roundings (a factor below 1.5,
+  // where the square is subnormal).
+  good = Ops::finite(logNorm);
 }
 
 }  // namespace pendula::lab::ode

@@ -257,7 +257,8 @@ struct Case {
 // spins, big step counts); growing until they leave the double range; and twins, whose
 // pendula move alike and whose coupling goes up to 1e308, so that their tangents leave
 // the double range while their states stay. Their tangents start as the estimate's, in
-// a random direction, lost already, or zero (lost at the first step).
+// a random direction, lost already, zero (lost at the first step), or of a length near
+// 1e-160 or 1e160.
 std::vector<Case> randomCases(std::mt19937_64& random, int count) {
   std::uniform_real_distribution<double> unit(0, 1);
   const auto between = [&](double low, double high) { return low + (high - low) * unit(random); };
@@ -312,6 +313,13 @@ std::vector<Case> randomCases(std::mt19937_64& random, int count) {
       case 2:
         c.tangent.v[0] = c.tangent.v[1] = c.tangent.v[2] = c.tangent.v[3] = 0;
         break;
+      case 3: {
+        // Given far from length one: squares that are subnormal, or beyond the range.
+        c.tangent = randomTangent(random);
+        const double scale = std::pow(10.0, (random() % 2 == 0 ? -1 : 1) * between(150, 170));
+        for (double& x : c.tangent.v) x *= scale;
+        break;
+      }
       default:
         break;  // the estimate's start
     }
