@@ -100,39 +100,26 @@ TEST(SweepMpi, FourRanksWriteTheBytesOfOneProcess) {
   GTEST_SKIP() << "built without MPI";
 #endif
   ASSERT_FALSE(kRankRan);
-  TempDir dir;
-  for (const char* extension : {".csv", ".h5"}) {
-    const std::string single = (dir / (std::string("single") + extension)).string();
-    const std::string shared = (dir / (std::string("shared") + extension)).string();
-    std::ostringstream errors;
-    ASSERT_EQ(runSweepJob(sharedSweep(single), errors), kSweepOk);
-    const std::string command = mpirun(std::string(kRankOutput) + "=" + shared);
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
-    const std::string bytes = readFile(shared);
-    EXPECT_GT(bytes.size(), 1000u);
-    EXPECT_TRUE(bytes == readFile(single)) << extension;
-  }
-}
-
-TEST(SweepMpi, FourRanksOfTheOdeModelWriteTheBytesOfOneProcess) {
-#if !__has_include(<mpi.h>)
-  GTEST_SKIP() << "built without MPI";
-#endif
-  ASSERT_FALSE(kRankRan);
-  TempDir dir;
-  for (const char* extension : {".csv", ".h5"}) {
-    const std::string single = (dir / (std::string("single") + extension)).string();
-    const std::string shared = (dir / (std::string("shared") + extension)).string();
-    std::ostringstream errors;
-    ASSERT_EQ(runSweepJob(odeSweep(single), errors), kSweepOk) << errors.str();
-    const std::string command =
-        mpirun(std::string(kRankOutput) + "=" + shared + " " + kRankSweep + "=ode");
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
-    const std::string bytes = readFile(shared);
-    EXPECT_GT(bytes.size(), 1000u);
-    EXPECT_TRUE(bytes == readFile(single)) << extension;
+  struct Case {
+    const char* model;
+    SweepOptions (*sweep)(const std::string& output);
+    const char* rankSweep;  // kRankSweep of the ranks
+  };
+  for (const Case c : {Case{"program", sharedSweep, ""}, Case{"ode", odeSweep, "ode"}}) {
+    TempDir dir;
+    for (const char* extension : {".csv", ".h5"}) {
+      const std::string single = (dir / (std::string("single") + extension)).string();
+      const std::string shared = (dir / (std::string("shared") + extension)).string();
+      std::ostringstream errors;
+      ASSERT_EQ(runSweepJob(c.sweep(single), errors), kSweepOk) << c.model << errors.str();
+      const std::string command =
+          mpirun(std::string(kRankOutput) + "=" + shared + " " + kRankSweep + "=" + c.rankSweep);
+      const int status = std::system(command.c_str());
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+      const std::string bytes = readFile(shared);
+      EXPECT_GT(bytes.size(), 1000u) << c.model;
+      EXPECT_TRUE(bytes == readFile(single)) << c.model << extension;
+    }
   }
 }
 
