@@ -1,5 +1,6 @@
 // A sweep's trajectory-steps per second on one core against the guarded batch step
-// alone on the same trajectories, and its parallel efficiency on all cores.
+// alone on the same trajectories, and its parallel efficiency on all cores; and the ode
+// model's Lyapunov exponent against its cheapest measure.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
@@ -101,6 +102,40 @@ void BM_SweepAllCoresAgainstFloor(benchmark::State& st) {
 BENCHMARK(BM_SweepAllCoresAgainstFloor)
     ->UseManualTime()
     ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+// The ode model on one core: 64 points of 32000 steps measuring `lyapunov`, which carries
+// a tangent through the linearised step of every step, against the same sweep measuring
+// only `range`, the bare batch step and the cheapest measure (goal: at most twice its
+// time per trajectory-step). Each iteration times both one after the other; each side
+// counts its fastest round.
+constexpr std::int64_t kOdePoints = 64;
+constexpr std::int64_t kOdeSteps = 32000;
+constexpr double kLyapunovGoal = 2;
+
+void BM_OdeSweepLyapunovAgainstRange(benchmark::State& st) {
+  const lab::SweepSettings range = rangeSweep(kOdePoints, kOdeSteps, 1, lab::LabModel::Ode);
+  lab::SweepSettings lyapunov = range;
+  lyapunov.measures = lab::SweepMeasures{};
+  lyapunov.measures.lyapunov = true;
+  double rangeSeconds = 0;
+  double lyapunovSeconds = 0;
+  for (auto _ : st) {
+    keepFastest(rangeSeconds, timeSweep(range));
+    const double seconds = timeSweep(lyapunov);
+    keepFastest(lyapunovSeconds, seconds);
+    st.SetIterationTime(seconds);
+  }
+  const double trajectorySteps = static_cast<double>(kOdePoints * kOdeSteps);
+  const double ratio = lyapunovSeconds / rangeSeconds;
+  st.counters["ns_per_step"] = lyapunovSeconds * 1e9 / trajectorySteps;
+  st.counters["range_ns_per_step"] = rangeSeconds * 1e9 / trajectorySteps;
+  st.counters["x_range"] = ratio;
+  st.SetLabel(ratio <= kLyapunovGoal ? "goal <= 2: met" : "goal <= 2: NOT met");
+}
+BENCHMARK(BM_OdeSweepLyapunovAgainstRange)
+    ->UseManualTime()
+    ->Iterations(10)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -9,9 +9,12 @@
 
 namespace pendula::bench {
 
-lab::SweepSettings rangeSweep(std::int64_t points, std::int64_t steps, int threads) {
+lab::SweepSettings rangeSweep(std::int64_t points, std::int64_t steps, int threads,
+                              lab::LabModel model) {
   lab::SweepSettings settings;
-  settings.grid.axes.push_back({lab::SweepValue::DriveAmplitude, 0.0, 2.0, points});
+  settings.model = model;
+  settings.base = lab::startUpInputs(model);
+  settings.grid.axes.push_back({lab::SweepValue::DriveAmplitude, 0.0, 2.0, points, model});
   lab::checkGrid(settings.grid);
   settings.ignore = 0;
   settings.store = steps;

@@ -10,11 +10,12 @@
 
 namespace pendula::bench {
 
-// `points` runs of the start-up values with the drive amplitude from 0 to 2, each
-// `steps` measured steps for the range of its angles, on `threads` threads.
-lab::SweepSettings rangeSweep(std::int64_t points, std::int64_t steps, int threads);
+// `points` runs of the start-up values of `model` with the drive amplitude from 0 to 2,
+// each `steps` measured steps for the range of its angles, on `threads` threads.
+lab::SweepSettings rangeSweep(std::int64_t points, std::int64_t steps, int threads,
+                              lab::LabModel model = lab::LabModel::Program);
 
-// The grid's runs as the sweep starts them, ready for guardedStepBatch.
+// The grid's runs as the sweep starts them, ready for guardedStepBatch (program model).
 std::vector<Trajectory> startedTrajectories(const lab::SweepSettings& settings);
 
 // Runs the sweep once, throws away its results, and returns the wall time in seconds.
