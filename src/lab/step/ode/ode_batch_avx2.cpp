@@ -1,6 +1,7 @@
 // The ode model's batch kernel on AVX2, four doubles at a time, with SLEEF's
-// deterministic sine, cosine and logarithm; only this file's functions use AVX2, and only CPUs that
-// have it call them. No FMA: every lane rounds each operation as the scalar kernel does.
+// deterministic sine, cosine and logarithm; only this file's functions use AVX2, and
+// only CPUs that have it call them. No FMA: every lane rounds each operation as the
+// scalar kernel does.
 #include <x86intrin.h>
 
 #include <cstddef>

@@ -4,8 +4,8 @@
 // double range or the observer ends it. Internal to each kernel's file, which includes
 // it after its instruction set's target pragma.
 //
-// Besides what ode_lanes.h and ode_tangent_lanes.h ask of an Ops class, a batch takes kLanes, the
-// lanes of V, and bits(mask), a mask as one bit per lane (bit j for lane j).
+// Besides what ode_lanes.h and ode_tangent_lanes.h ask of an Ops class, a batch takes
+// kLanes, the lanes of V, and bits(mask), a mask as one bit per lane (bit j for lane j).
 #pragma once
 
 #include <cstddef>
