@@ -5,10 +5,13 @@
 #include <array>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "app/subcommand.h"
 #include "lab/base/lab_errors.h"
 #include "lab/base/model_input_fields.h"
+#include "lab/base/same_file.h"
 #include "lab/collect/collect.h"
 #include "lab/collect/collect_run.h"
 #include "lab/figure/plot_figure.h"
@@ -219,6 +222,19 @@ void addCollectCommand(CLI::App& root, std::function<int()>& action) {
         if (!settings.csvFile && !settings.rightFile && !settings.leftFile) {
           lab::complain("--plot needs a file to draw: --csv, --right or --left");
           return lab::kLabUsage;
+        }
+        // The picture would replace a file the run has just written.
+        const std::pair<const char*, const std::optional<std::string>*> files[] = {
+            {"--left", &settings.leftFile},
+            {"--right", &settings.rightFile},
+            {"--csv", &settings.csvFile},
+            {"--record", &settings.recordFile}};
+        for (const auto& [option, name] : files) {
+          if (*name && lab::sameFile(**name, storage->plot)) {
+            lab::complain(std::string(option) + " and --plot name the same file " +
+                          lab::inQuotes(storage->plot));
+            return lab::kLabUsage;
+          }
         }
       }
       const int status = lab::runCollect(settings, commandLine());

@@ -271,6 +271,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{collect({"--left", "a.dat", "--no-left"}), "--left or --no-left"},
         RefusedCase{collect({"--plot", "run.gif"}), "must end in .png, .pdf or .svg"},
         RefusedCase{collect({"--section", "--plot", "s.png"}), "--plot of a section needs --csv"},
+        RefusedCase{collect({"--csv", "r.png", "--plot", "./r.png"}),
+                    "--csv and --plot name the same file"},
+        RefusedCase{collect({"--right", "r.svg", "--plot", "r.svg"}),
+                    "--right and --plot name the same file"},
         RefusedCase{{"--display=headless", "collect"},
                     "--display belongs to the interactive program"}));
 
