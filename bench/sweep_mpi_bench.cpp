@@ -16,8 +16,20 @@ namespace {
 // start of the ranks (about 0.4 s) weighs as it does in a sweep worth sharing out.
 // Ranks and threads take the same rounds of 625 points a thread, seven rounds.
 std::vector<std::string> sweepCommand(const std::string& output, int threads) {
-  return {PENDULA_PROGRAM, "sweep", "--vary",    "drive-amplitude=0:2:16384", "--store", "32000",
-          "--measure",     "range", "--threads", std::to_string(threads),     "-o",      output};
+  return {PENDULA_PROGRAM,
+          "sweep",
+          "--model",
+          "program",
+          "--vary",
+          "drive-amplitude=0:2:16384",
+          "--store",
+          "32000",
+          "--measure",
+          "range",
+          "--threads",
+          std::to_string(threads),
+          "-o",
+          output};
 }
 
 // The first line of a child's log, for a message.

@@ -43,7 +43,7 @@ PendulumParams plotParams(const lab::CollectSettings& settings) {
 struct CollectStorage {
   std::array<std::string, lab::kModelInputFields.size()> values;
   std::array<CLI::Option*, lab::kModelInputFields.size()> modelOptions{};
-  std::string ignore, store, left, right, csv, every, section, record, plot, model = "program";
+  std::string ignore, store, left, right, csv, every, section, record, plot, model = "ode";
   std::string integrator, tolerance;
   CLI::Option *integratorOption = nullptr, *toleranceOption = nullptr;
   CLI::Option* plotOption = nullptr;
@@ -145,7 +145,7 @@ void addCollectCommand(CLI::App& root, std::function<int()>& action) {
       ->add_option("--model", s.model,
                    "the arithmetic: program (the interactive program's own: floats, its float "
                    "clock) or ode (the equations in double, the time of step n exactly n times "
-                   "the step; default program)")
+                   "the step; default ode)")
       ->type_name("MODEL");
   s.integratorOption =
       command

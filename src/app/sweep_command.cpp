@@ -11,6 +11,9 @@ namespace pendula {
 
 void addSweepCommand(CLI::App& root, std::function<int()>& action) {
   auto options = std::make_shared<lab::SweepOptions>();
+  // The command line's sweeps compute the physics unless told otherwise; a record
+  // without a model is of the program model, which came first.
+  options->model = "ode";
   CLI::App* sweep = root.add_subcommand(
       "sweep",
       "Run a grid of independent runs from the same initial state and measure each.\n"
@@ -42,7 +45,7 @@ void addSweepCommand(CLI::App& root, std::function<int()>& action) {
   sweep
       ->add_option("--model", options->model,
                    "the arithmetic: program (the interactive program's floats and float clock) or "
-                   "ode (the equations in double with an exact clock) (program)")
+                   "ode (the equations in double with an exact clock) (ode)")
       ->type_name("MODEL");
   sweep->add_option("--ignore", options->ignore, "transient steps before measuring (0)")
       ->type_name("N");

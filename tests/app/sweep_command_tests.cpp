@@ -39,8 +39,10 @@ TEST(SweepCommand, RunsTheSweepItParsed) {
   ASSERT_TRUE(command.action);
   EXPECT_EQ(command.action(), 0);
 
-  // The same sweep given to the lab directly.
+  // The same sweep given to the lab directly: the command line's sweeps are the ode
+  // model's unless told otherwise.
   lab::SweepOptions options;
+  options.model = "ode";
   options.vary = {"coupling=0:1:3", "drive-amplitude=0:1:2"};
   options.measures = {"lyapunov", "range"};
   options.values[static_cast<int>(lab::SweepValue::RightVelocity)] = "2";

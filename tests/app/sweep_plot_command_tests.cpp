@@ -16,9 +16,10 @@ namespace {
 TEST(SweepPlotCommand, ASmallMapOfMotionsShowsTheRotatingAndTheOverflowedColumns) {
   TempDir dir;
   // The first step size rotates, the three enormous ones overflow at once.
-  const RunResult run = runPendula(
-      dir.path(), {"sweep", "--vary", "step-size=0.02:3E29:4", "--vary", "coupling=0:0.3:3",
-                   "--store", "200", "--measure", "range", "-o", "motion.csv", "--plot", "m.png"});
+  const RunResult run =
+      runPendula(dir.path(), {"sweep", "--model", "program", "--vary", "step-size=0.02:3E29:4",
+                              "--vary", "coupling=0:0.3:3", "--store", "200", "--measure", "range",
+                              "-o", "motion.csv", "--plot", "m.png"});
   ASSERT_EQ(run.status, 0) << run.stderrText;
   // The line comes first (a sanitizer's build may add its own report after it).
   EXPECT_EQ(run.stderrText.rfind("Pendula: 9 of 12 grid points overflowed; their values are left "
@@ -63,11 +64,27 @@ Tints tintsIn(const lab::testing::Picture& picture, const lab::PlotArea& area) {
 
 TEST(SweepPlotCommand, AnOrbitDiagramDrawsEachPendulumInItsOwnPanel) {
   TempDir dir;
-  const RunResult run =
-      runPendula(dir.path(), {"sweep", "--vary", "drive-amplitude=0.05:1.5:12", "--right-friction",
-                              "0.5", "--left-friction", "0.5", "--drive-frequency", "0.6667",
-                              "--coupling", "0.2", "--sections", "20", "--measure", "section", "-o",
-                              "orbit.csv", "--plot", "orbit.png"});
+  const RunResult run = runPendula(dir.path(), {"sweep",
+                                                "--model",
+                                                "program",
+                                                "--vary",
+                                                "drive-amplitude=0.05:1.5:12",
+                                                "--right-friction",
+                                                "0.5",
+                                                "--left-friction",
+                                                "0.5",
+                                                "--drive-frequency",
+                                                "0.6667",
+                                                "--coupling",
+                                                "0.2",
+                                                "--sections",
+                                                "20",
+                                                "--measure",
+                                                "section",
+                                                "-o",
+                                                "orbit.csv",
+                                                "--plot",
+                                                "orbit.png"});
   ASSERT_EQ(run.status, 0) << run.stderrText;
   const lab::testing::Picture picture(readFile(dir / "orbit.png"));
   ASSERT_EQ(picture.width(), 1600);

@@ -651,10 +651,11 @@ TEST_F(WindowFrontend, PanelDumpHoldsTheSectionOfCollect) {
   ASSERT_GE(rows.size(), 2u) << dump;
   EXPECT_EQ(rows[0], "step,time,right_angle,right_velocity,left_angle,left_velocity");
   const long lastStep = std::stol(rows.back().substr(0, rows.back().find(',')));
-  const CommandResult collect = runCommand(
-      {PENDULA_BINARY, "collect", "--quiet", "--no-left", "--no-right", "--section", "0", "--csv",
-       (dir_ / "collect.csv").string(), "--store", std::to_string(lastStep + 1000)},
-      {});
+  const CommandResult collect =
+      runCommand({PENDULA_BINARY, "collect", "--model", "program", "--quiet", "--no-left",
+                  "--no-right", "--section", "0", "--csv", (dir_ / "collect.csv").string(),
+                  "--store", std::to_string(lastStep + 1000)},
+                 {});
   ASSERT_EQ(collect.status, 0) << collect.output;
   const std::vector<std::string> expected = linesOf(readFile(dir_ / "collect.csv"));
   ASSERT_GT(expected.size(), rows.size());

@@ -101,7 +101,7 @@ void expectOneLine(const RunResult& result, const std::string& fragment) {
 }
 
 std::vector<std::string> collect(std::vector<std::string> options) {
-  options.insert(options.begin(), "collect");
+  options.insert(options.begin(), {"collect", "--model", "program"});
   return options;
 }
 
@@ -209,13 +209,16 @@ TEST(CollectPlot, DrawsTheRunItJustWroteFromTheCsvOrTheDatFile) {
     std::string signature;
   };
   const std::vector<Case> cases = {
-      {{"collect", "--store", "500", "--csv", "run.csv", "--plot", "run.png"},
+      {{"collect", "--model", "program", "--store", "500", "--csv", "run.csv", "--plot", "run.png"},
        "run.png",
        "\x89PNG"},
-      {{"collect", "--store", "3000", "--csv", "s.csv", "--section", "--plot", "s.svg"},
+      {{"collect", "--model", "program", "--store", "3000", "--csv", "s.csv", "--section", "--plot",
+        "s.svg"},
        "s.svg",
        "<?xml"},
-      {{"collect", "--store", "500", "--no-left", "--plot", "r.pdf"}, "r.pdf", "%PDF"},
+      {{"collect", "--model", "program", "--store", "500", "--no-left", "--plot", "r.pdf"},
+       "r.pdf",
+       "%PDF"},
   };
   for (const Case& c : cases) {
     const RunResult result = runPendula(dir.path(), c.arguments);
@@ -385,8 +388,8 @@ TEST(CollectFaults, SigintOrSigtermMidRunLeavesNoFile) {
     TempDir dir;
     SpawnedProcess::Options options;
     options.directory = dir.path();
-    SpawnedProcess run({PENDULA_BINARY, "collect", "--store", "100000000", "--no-left", "--right",
-                        "r.dat", "--quiet"},
+    SpawnedProcess run({PENDULA_BINARY, "collect", "--model", "program", "--store", "100000000",
+                        "--no-left", "--right", "r.dat", "--quiet"},
                        options);
     ASSERT_TRUE(run.started());
     // Mid-run: the temporary file beside r.dat has received its first lines.

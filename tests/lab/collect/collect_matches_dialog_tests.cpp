@@ -82,6 +82,8 @@ std::string dialogKeys(const Case& c) {
 std::vector<std::string> collectArguments(const Case& c) {
   const Inputs& in = c.inputs;
   return {"collect",
+          "--model",
+          "program",
           "--right-angle=" + std::string(in.rightAngle),
           "--right-velocity=" + std::string(in.rightVelocity),
           "--right-friction=" + std::string(in.rightFriction),

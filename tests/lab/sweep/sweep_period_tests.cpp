@@ -55,10 +55,11 @@ TEST(SweepPeriod, EqualsThePeriodOfCollectsSectionForTheSameValues) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.amplitude) + " " + c.friction + " " + c.phase);
     TempDir dir;
-    const RunResult result = runPendula(
-        dir.path(), {"collect", "--drive-amplitude", c.amplitude, "--right-friction", c.friction,
-                     "--left-friction", c.friction, "--ignore", "100000", "--store", "40000",
-                     "--section", c.phase, "--csv", "s.csv", "--no-left", "--quiet"});
+    const RunResult result =
+        runPendula(dir.path(), {"collect", "--model", "program", "--drive-amplitude", c.amplitude,
+                                "--right-friction", c.friction, "--left-friction", c.friction,
+                                "--ignore", "100000", "--store", "40000", "--section", c.phase,
+                                "--csv", "s.csv", "--no-left", "--quiet"});
     ASSERT_EQ(result.status, 0) << result.stderrText;
     const std::vector<SectionPoint> points = sectionPointsOf(readFile(dir / "s.csv"));
     ASSERT_GE(points.size(), 64u);
@@ -82,9 +83,9 @@ TEST(SweepPeriod, EqualsThePeriodOfCollectsSectionForTheSameValues) {
 TEST(SweepRange, IsTheRangeOfCollectsSamples) {
   const char* amplitudes[] = {"0", "0.75", "1.5"};  // the grid of drive-amplitude=0:1.5:3
   TempDir dir;
-  const RunResult swept =
-      runPendula(dir.path(), {"sweep", "--vary", "drive-amplitude=0:1.5:3", "--ignore", "500",
-                              "--store", "3000", "--measure", "range", "-o", "r.csv"});
+  const RunResult swept = runPendula(
+      dir.path(), {"sweep", "--model", "program", "--vary", "drive-amplitude=0:1.5:3", "--ignore",
+                   "500", "--store", "3000", "--measure", "range", "-o", "r.csv"});
   ASSERT_EQ(swept.status, 0) << swept.stderrText;
   std::istringstream rows(readFile(dir / "r.csv"));
   std::string row;
@@ -94,9 +95,10 @@ TEST(SweepRange, IsTheRangeOfCollectsSamples) {
             "left_angle_max,left_motion");
   for (const char* amplitude : amplitudes) {
     SCOPED_TRACE(amplitude);
-    const RunResult collected = runPendula(
-        dir.path(), {"collect", "--drive-amplitude", amplitude, "--ignore", "500", "--store",
-                     "3000", "--csv", "c.csv", "--no-left", "--no-right", "--quiet"});
+    const RunResult collected =
+        runPendula(dir.path(), {"collect", "--model", "program", "--drive-amplitude", amplitude,
+                                "--ignore", "500", "--store", "3000", "--csv", "c.csv", "--no-left",
+                                "--no-right", "--quiet"});
     ASSERT_EQ(collected.status, 0) << collected.stderrText;
     std::istringstream samples(readFile(dir / "c.csv"));
     std::string line;

@@ -55,7 +55,7 @@ class TemporaryDirectoryVariable {
 
 std::vector<std::string> sweepArguments(std::vector<std::string> options, const std::string& output,
                                         const std::string& record) {
-  options.insert(options.begin(), "sweep");
+  options.insert(options.begin(), {"sweep", "--model", "program"});
   options.insert(options.end(), {"-o", output, "--record", record});
   return options;
 }
@@ -366,7 +366,7 @@ TEST(SweepRecord, ARecordThatCannotBeWrittenLeavesTheOutput) {
   EXPECT_EQ(swept.status, 1);
   EXPECT_EQ(swept.stderrText, "Pendula: cannot write \"/dev/full\": No space left on device\n");
   std::vector<std::string> plain = sweep;
-  plain.insert(plain.begin(), "sweep");
+  plain.insert(plain.begin(), {"sweep", "--model", "program"});
   plain.insert(plain.end(), {"-o", "plain.csv"});
   ASSERT_EQ(runPendula(dir.path(), plain).status, 0);
   EXPECT_EQ(readFile(dir / "m.csv"), readFile(dir / "plain.csv"));

@@ -93,10 +93,10 @@ TEST(SweepSection, EachPointsRowsAreCollectsSectionPoints) {
               "drive_amplitude,section_step,section_time,section_right_angle,"
               "section_right_velocity,section_left_angle,section_left_velocity");
     for (const char* value : c.values) {
-      const RunResult collected =
-          runPendula(dir.path(), {"collect", "--drive-amplitude", value, "--ignore", c.ignore,
-                                  "--store", c.store ? c.store : "10000", "--section", c.phase,
-                                  "--csv", "c.csv", "--no-left", "--no-right", "--quiet"});
+      const RunResult collected = runPendula(
+          dir.path(), {"collect", "--model", "program", "--drive-amplitude", value, "--ignore",
+                       c.ignore, "--store", c.store ? c.store : "10000", "--section", c.phase,
+                       "--csv", "c.csv", "--no-left", "--no-right", "--quiet"});
       ASSERT_EQ(collected.status, 0) << collected.stderrText;
       std::vector<std::string> expected = wrappedRows(readFile(dir / "c.csv"));
       if (c.sections) {

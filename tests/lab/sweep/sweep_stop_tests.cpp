@@ -32,9 +32,10 @@ TEST(SweepStop, SigintOrSigtermMidSweepLeavesNoFile) {
     options.directory = dir / "out";
     options.errors = dir / "errors.txt";
     // Runs far longer than any test: only the signal can end it.
-    SpawnedProcess run({PENDULA_BINARY, "sweep", "--vary", "drive-amplitude=0:1:4", "--store",
-                        "2000000000", "--measure", "range", "--threads", "2", "-o", c.output},
-                       options);
+    SpawnedProcess run(
+        {PENDULA_BINARY, "sweep", "--model", "program", "--vary", "drive-amplitude=0:1:4",
+         "--store", "2000000000", "--measure", "range", "--threads", "2", "-o", c.output},
+        options);
     ASSERT_TRUE(run.started());
     // Mid-sweep: the temporary file beside the output exists with its first bytes.
     const auto writing = [&] {

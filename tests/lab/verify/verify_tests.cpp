@@ -14,8 +14,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<std::string> kCollect = {"collect", "--store", "100",      "--coupling", "0.1",
-                                           "--csv",   "s.csv",   "--record", "run.json"};
+const std::vector<std::string> kCollect = {"collect", "--model",    "program", "--store",
+                                           "100",     "--coupling", "0.1",     "--csv",
+                                           "s.csv",   "--record",   "run.json"};
 
 class Verify : public ::testing::Test {
  protected:
@@ -47,7 +48,7 @@ TEST(VerifyRuns, EveryKindOfCollectionVerifiesAsIdentical) {
     SCOPED_TRACE(arguments.front() + " " + arguments[1] + " " + arguments[2]);
     TempDir dir;
     fs::create_directory(dir / "sub");
-    arguments.insert(arguments.begin(), "collect");
+    arguments.insert(arguments.begin(), {"collect", "--model", "program"});
     arguments.insert(arguments.end(), {"--record", "sub/run.json"});
     const RunResult collected = runPendula(dir.path(), arguments);
     ASSERT_EQ(collected.status, 0) << collected.stderrText;
