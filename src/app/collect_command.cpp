@@ -246,7 +246,10 @@ void addCollectCommand(CLI::App& root, std::function<int()>& action) {
                                                      : *settings.leftFile;
       const lab::PlotKind kind =
           settings.sectionPhase ? lab::PlotKind::Section : lab::PlotKind::Time;
-      return lab::plotCollectedRun(input, kind, storage->plot, plotParams(settings), std::cerr);
+      // The ode model's pictures say so; the program model's came first and name none.
+      const std::string model = settings.labModel == lab::LabModel::Ode ? "ode" : "";
+      return lab::plotCollectedRun(input, kind, storage->plot, plotParams(settings), std::cerr,
+                                   model);
     };
   });
 }

@@ -10,6 +10,7 @@
 #include "app/subcommand.h"
 #include "lab/base/input_values.h"
 #include "lab/base/lab_errors.h"
+#include "lab/base/lab_model.h"
 #include "lab/base/model_input_fields.h"
 #include "lab/collect/collect_run.h"
 #include "lab/plot/plot_run.h"
@@ -23,6 +24,7 @@ struct PlotOptions {
   std::string output;
   std::string size;
   bool velocities = false, wrap = false, steps = false, overlay = false;
+  std::string runModel;  // the model the subtitle names, when given
   // The run's parameters as typed, in the order of the collect options.
   std::array<std::string, lab::kModelInputFields.size()> model;
   std::array<CLI::Option*, lab::kModelInputFields.size()> modelOptions{};
@@ -69,6 +71,13 @@ int runPlotCommand(const PlotOptions& options) {
   request.wrap = options.wrap;
   request.steps = options.steps;
   request.overlay = options.overlay;
+  if (!options.runModel.empty()) {
+    if (!lab::labModelNamed(options.runModel)) {
+      std::cerr << prefix << "--model takes program or ode, not \"" << options.runModel << "\"\n";
+      return lab::kExitBadInput;
+    }
+    request.model = options.runModel;
+  }
   if (!options.size.empty()) {
     request.size = readSize(options.size);
     if (!request.size) {
@@ -111,6 +120,9 @@ void addPlotCommand(CLI::App& root, std::function<int()>& action) {
   plot->add_flag("--wrap", options->wrap, "time: angles wrapped to (-pi, pi]");
   plot->add_flag("--steps", options->steps, "time, energy: against the step, not the time");
   plot->add_flag("--overlay", options->overlay, "phase, section: both pendula in one panel");
+  plot->add_option("--model", options->runModel,
+                   "the model of the run, program or ode, named in the subtitle (none)")
+      ->type_name("MODEL");
   for (std::size_t i = 0; i < lab::kModelInputFields.size(); ++i) {
     const lab::ModelInputField& field = lab::kModelInputFields[i];
     if (!isParameter(field)) continue;

@@ -287,6 +287,9 @@ void setTitle(Figure& figure, const std::string& what, const PlotRequest& reques
   note("coupling", p.coupling, defaults.coupling);
   note("step size", p.stepSize, defaults.stepSize);
   figure.title = title;
+  if (!request.model.empty()) {
+    changed = request.model + " model" + (changed.empty() ? "" : ", " + changed);
+  }
   figure.subtitle = changed;
 }
 

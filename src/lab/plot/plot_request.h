@@ -26,6 +26,8 @@ struct PlotRequest {
   bool steps = false;               // time: against the step number, not the time
   bool overlay = false;             // phase, section: both pendula in one panel
   PendulumParams params = defaultParams();
+  // The model of the run, named in the subtitle when known: "ode" or "program".
+  std::string model;
 
   static PendulumParams defaultParams() {
     PendulumParams params;

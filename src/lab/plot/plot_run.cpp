@@ -80,8 +80,9 @@ int runPlot(const PlotRequest& request, std::ostream& err) {
 }
 
 int plotCollectedRun(const std::string& input, PlotKind kind, const std::string& output,
-                     const PendulumParams& params, std::ostream& err) {
+                     const PendulumParams& params, std::ostream& err, const std::string& model) {
   PlotRequest request;
+  request.model = model;
   request.kind = kind;
   request.inputs = {input};
   request.output = output;

@@ -19,8 +19,10 @@ inline constexpr int kExitIoFailure = 1;
 int runPlot(const PlotRequest& request, std::ostream& err);
 
 // The picture of a run `collect` has just written: `kind` is Time or Section, `input`
-// its CSV (or a .dat file), `params` the run's parameters. Same statuses as runPlot.
+// its CSV (or a .dat file), `params` the run's parameters and `model` the model named in
+// the subtitle ("" for none). Same statuses as runPlot.
 int plotCollectedRun(const std::string& input, PlotKind kind, const std::string& output,
-                     const PendulumParams& params, std::ostream& err);
+                     const PendulumParams& params, std::ostream& err,
+                     const std::string& model = "");
 
 }  // namespace pendula::lab

@@ -6,10 +6,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "lab/plot/plot_picture_check.h"
 #include "test_support.h"
 
 namespace pendula::testing {
@@ -135,6 +137,36 @@ TEST(OdeSweep, ARecordOfAnOdeSweepVerifies) {
   const RunResult verified = runPendula(dir.path(), {"verify", "p.json"});
   EXPECT_EQ(verified.status, 0) << verified.stdoutText << verified.stderrText;
   EXPECT_NE(verified.stdoutText.find("p.h5: identical"), std::string::npos) << verified.stdoutText;
+}
+
+// Every text of an SVG picture, one a line.
+std::string pictureTexts(const std::filesystem::path& file) {
+  std::string texts;
+  for (const std::string& text : lab::testing::svgTexts(readFile(file))) texts += text + "\n";
+  return texts;
+}
+
+// A picture of the ode model says so, and lists only the values that differ from the
+// model's start-up values; the program model's pictures name no model, as before.
+TEST(OdeSweep, ItsPicturesNameTheModel) {
+  TempDir dir;
+  for (const char* model : {"ode", "program"}) {
+    const std::string picture = std::string(model) + ".svg";
+    const RunResult swept =
+        runPendula(dir.path(), {"sweep", "--model", model, "-q", "--vary", "drive-amplitude=0:1:3",
+                                "--coupling", ".3", "--measure", "lyapunov", "-o",
+                                std::string(model) + ".csv", "--plot", picture});
+    ASSERT_EQ(swept.status, 0) << swept.stderrText;
+    const std::string texts = pictureTexts(dir / picture);
+    EXPECT_EQ(texts.find("ode model") != std::string::npos, std::string(model) == "ode") << texts;
+    EXPECT_NE(texts.find("coupling 0.3"), std::string::npos) << texts;
+    EXPECT_EQ(texts.find("left friction"), std::string::npos) << texts;  // a start-up value
+  }
+  const RunResult collected =
+      runPendula(dir.path(), {"collect", "--store", "500", "--quiet", "--csv", "c.csv", "--plot",
+                              "c.svg", "--no-left", "--no-right"});
+  ASSERT_EQ(collected.status, 0) << collected.stderrText;
+  EXPECT_NE(pictureTexts(dir / "c.svg").find("ode model"), std::string::npos);
 }
 
 TEST(OdeSweep, RefusedOptionsAreOneLineAndWriteNothing) {

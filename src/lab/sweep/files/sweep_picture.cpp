@@ -170,14 +170,16 @@ std::string SweepPicture::subtitle(bool marks) const {
     text = std::to_string(overflowed_) + " of " + std::to_string(points_) +
            " grid points overflowed" + (marks ? " (black marks)" : " (black)");
   }
-  std::string changed;
+  // The ode model's pictures say so; the program model's came first and name none.
+  std::string changed = settings_.model == LabModel::Ode ? "ode model" : "";
+  const SweepInputs startUp = startUpInputs(settings_.model);
   for (int v = 0; v < kSweepValueCount; ++v) {
     const auto value = static_cast<SweepValue>(v);
     const bool varied = std::any_of(settings_.grid.axes.begin(), settings_.grid.axes.end(),
                                     [value](const GridAxis& axis) { return axis.value == value; });
-    if (varied || settings_.base[value] == infoOf(value).startUp) continue;
-    changed +=
-        (changed.empty() ? "" : ", ") + nameOf(value) + " " + shortestText(settings_.base[value]);
+    if (varied || settings_.base[value] == startUp[value]) continue;
+    changed += (changed.empty() ? "" : ", ") + nameOf(value) + " " +
+               valueText(settings_.model, settings_.base[value]);
   }
   if (!text.empty() && !changed.empty()) text += "; ";
   return text + changed;
