@@ -91,12 +91,12 @@ pictures: build
 	  --no-left --no-right --csv $(PICTURE_RUNS)/chaotic.csv
 	./$(BUILD)/pendula collect --model ode $(CHAOTIC) --ignore 20000 --store 10000000 \
 	  --section 0 --no-left --no-right --csv $(PICTURE_RUNS)/section.csv
-	./$(BUILD)/pendula plot time $(PICTURE_RUNS)/start.csv -o docs/pictures/time.png
-	./$(BUILD)/pendula plot phase $(PICTURE_RUNS)/start.csv -o docs/pictures/phase.png
-	./$(BUILD)/pendula plot energy $(PICTURE_RUNS)/start.csv -o docs/pictures/energy.png
-	./$(BUILD)/pendula plot spectrum $(PICTURE_RUNS)/chaotic.csv $(CHAOTIC) \
+	./$(BUILD)/pendula plot time $(PICTURE_RUNS)/start.csv --model ode -o docs/pictures/time.png
+	./$(BUILD)/pendula plot phase $(PICTURE_RUNS)/start.csv --model ode -o docs/pictures/phase.png
+	./$(BUILD)/pendula plot energy $(PICTURE_RUNS)/start.csv --model ode -o docs/pictures/energy.png
+	./$(BUILD)/pendula plot spectrum $(PICTURE_RUNS)/chaotic.csv $(CHAOTIC) --model ode \
 	  -o docs/pictures/power.png
-	./$(BUILD)/pendula plot section $(PICTURE_RUNS)/section.csv $(CHAOTIC) \
+	./$(BUILD)/pendula plot section $(PICTURE_RUNS)/section.csv $(CHAOTIC) --model ode \
 	  -o docs/pictures/section.png
 	./$(BUILD)/pendula sweep --model ode --vary drive-amplitude=0.05:1.5:1000 $(SWEPT) \
 	  --drive-frequency .6667 --ignore 20000 --sections 200 --measure section \
