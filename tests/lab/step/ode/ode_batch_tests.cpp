@@ -22,26 +22,13 @@
 #include "lab/step/ode/ode_kernel.h"
 #include "lab/step/ode/ode_model.h"
 #include "lab/step/ode/ode_sine.h"
-
-namespace pendula {
-// Test names show a kernel by its name.
-static void PrintTo(StepKernel kernel, std::ostream* out) { *out << lab::odeKernelName(kernel); }
-}  // namespace pendula
+#include "lab/step/ode/ode_test_trajectories.h"
 
 namespace pendula::lab {
 namespace {
 
-using Bits = std::array<std::uint64_t, 7>;
-
-Bits bitsOf(const OdeState& s) {
-  return {std::bit_cast<std::uint64_t>(s.right.turns),
-          std::bit_cast<std::uint64_t>(s.right.remainder),
-          std::bit_cast<std::uint64_t>(s.rightVelocity),
-          std::bit_cast<std::uint64_t>(s.left.turns),
-          std::bit_cast<std::uint64_t>(s.left.remainder),
-          std::bit_cast<std::uint64_t>(s.leftVelocity),
-          static_cast<std::uint64_t>(s.step)};
-}
+using testing::bitsOf;
+using testing::kernelName;
 
 // Skips the test where the CPU lacks `kernel`, after checking that asking for it is
 // refused.
@@ -57,10 +44,6 @@ class OdeVectorKernel : public ::testing::TestWithParam<StepKernel> {
  protected:
   void SetUp() override { skipUnlessAvailable(GetParam()); }
 };
-
-std::string kernelName(const ::testing::TestParamInfo<StepKernel>& info) {
-  return odeKernelName(info.param);
-}
 
 INSTANTIATE_TEST_SUITE_P(Kernels, OdeVectorKernel,
                          ::testing::Values(StepKernel::Avx2, StepKernel::Avx512), kernelName);
@@ -167,44 +150,15 @@ Reference referenceRun(OdeTrajectory t, std::int64_t steps,
   return r;
 }
 
-// Random trajectories of three kinds: realistic parameters and states; extreme ones
-// (huge drives, large steps, fast spins, big step counts); and growing ones (negative
-// friction from a huge velocity) that leave the double range partway.
+// Random trajectories of the three kinds of testing::randomKind.
 std::vector<OdeTrajectory> randomTrajectories(std::mt19937_64& random, int count) {
-  std::uniform_real_distribution<double> unit(0, 1);
-  const auto between = [&](double low, double high) { return low + (high - low) * unit(random); };
   std::vector<OdeTrajectory> batch;
   for (int i = 0; i < count; ++i) {
+    testing::RandomStart start = testing::randomAngles(random);
+    testing::randomKind(random, random() % 3, start);
     OdeTrajectory t;
-    OdeParams& p = t.params;
-    double a = between(-4, 4), va = between(-3, 3), b = between(-4, 4), vb = between(-3, 3);
-    std::int64_t step = 0;
-    switch (random() % 3) {
-      case 0:
-        p = {between(0, 0.5), between(0, 2), between(0.1, 3),
-             between(0, 0.5), between(0, 1), between(0.001, 0.05)};
-        break;
-      case 1:
-        p = {between(-0.1, 2),
-             std::pow(10.0, between(-3, 14)),
-             std::pow(10.0, between(-4, 4)),
-             between(-0.1, 2),
-             between(0, 100),
-             between(0.0005, 1)};
-        a = between(-1e6, 1e6);
-        va = between(-300, 300);
-        vb = between(-300, 300);
-        step = static_cast<std::int64_t>(between(0, 4e9));
-        break;
-      default:
-        p = {-between(1, 40), between(0, 1), between(0.1, 3),
-             -between(1, 40), between(0, 1), between(0.01, 0.2)};
-        va = std::pow(10.0, between(295, 307));
-        vb = -std::pow(10.0, between(295, 307));
-        break;
-    }
-    t.state = odeStart(a, va, b, vb);
-    t.state.step = step;
+    t.params = start.params;
+    t.state = start.state();
     // Now and then a trajectory that has already ended and must stay as it is.
     if (random() % 23 == 0) t.error = 6;
     batch.push_back(t);

@@ -22,11 +22,7 @@
 #include "lab/step/ode/ode_model.h"
 #include "lab/step/ode/ode_sine.h"
 #include "lab/step/ode/ode_tangent.h"
-
-namespace pendula {
-// Test names show a kernel by its name.
-static void PrintTo(StepKernel kernel, std::ostream* out) { *out << lab::odeKernelName(kernel); }
-}  // namespace pendula
+#include "lab/step/ode/ode_test_trajectories.h"
 
 namespace pendula::lab {
 namespace {
@@ -36,24 +32,13 @@ constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
 
 std::uint64_t bitsOf(double x) { return std::bit_cast<std::uint64_t>(x); }
 
-std::array<std::uint64_t, 7> bitsOf(const OdeState& s) {
-  return {bitsOf(s.right.turns),
-          bitsOf(s.right.remainder),
-          bitsOf(s.rightVelocity),
-          bitsOf(s.left.turns),
-          bitsOf(s.left.remainder),
-          bitsOf(s.leftVelocity),
-          static_cast<std::uint64_t>(s.step)};
-}
+using testing::bitsOf;
+using testing::kernelName;
 
 std::array<std::uint64_t, 7> bitsOf(const OdeTangent& t) {
   return {bitsOf(t.v[0]),  bitsOf(t.v[1]),   bitsOf(t.v[2]),
           bitsOf(t.v[3]),  bitsOf(t.logSum), static_cast<std::uint64_t>(t.steps),
           t.lost ? 1u : 0u};
-}
-
-std::string kernelName(const ::testing::TestParamInfo<StepKernel>& info) {
-  return odeKernelName(info.param);
 }
 
 // Skips the test where the CPU lacks the kernel, after checking that asking for it is
@@ -260,47 +245,23 @@ struct Case {
 // a random direction, lost already, zero (lost at the first step), or of a length near
 // 1e-160 or 1e160.
 std::vector<Case> randomCases(std::mt19937_64& random, int count) {
-  std::uniform_real_distribution<double> unit(0, 1);
-  const auto between = [&](double low, double high) { return low + (high - low) * unit(random); };
+  const auto between = [&](double low, double high) { return testing::between(random, low, high); };
   std::vector<Case> cases;
   for (int i = 0; i < count; ++i) {
     Case c;
-    OdeParams& p = c.trajectory.params;
-    double a = between(-4, 4), va = between(-3, 3), b = between(-4, 4), vb = between(-3, 3);
-    std::int64_t step = 0;
-    switch (random() % 4) {
-      case 0:
-        p = {between(0, 0.5), between(0, 2), between(0.1, 3),
-             between(0, 0.5), between(0, 1), between(0.001, 0.05)};
-        break;
-      case 1:
-        p = {between(-0.1, 2),
-             std::pow(10.0, between(-3, 14)),
-             std::pow(10.0, between(-4, 4)),
-             between(-0.1, 2),
-             between(0, 100),
-             between(0.0005, 1)};
-        a = between(-1e6, 1e6);
-        va = between(-300, 300);
-        vb = between(-300, 300);
-        step = static_cast<std::int64_t>(between(0, 4e9));
-        break;
-      case 2:
-        p = {-between(1, 40), between(0, 1), between(0.1, 3),
-             -between(1, 40), between(0, 1), between(0.01, 0.2)};
-        va = std::pow(10.0, between(295, 307));
-        vb = -std::pow(10.0, between(295, 307));
-        break;
-      default: {
-        const double friction = between(0, 0.5);
-        p = {friction, 0, 1, friction, std::pow(10.0, between(100, 308)), between(0.001, 0.1)};
-        b = a;
-        vb = va;
-        break;
-      }
+    testing::RandomStart start = testing::randomAngles(random);
+    const std::uint64_t kind = random() % 4;
+    if (kind < 3) {
+      testing::randomKind(random, kind, start);
+    } else {
+      const double friction = between(0, 0.5);
+      start.params = {friction,           0, 1, friction, std::pow(10.0, between(100, 308)),
+                      between(0.001, 0.1)};
+      start.leftAngle = start.rightAngle;
+      start.leftVelocity = start.rightVelocity;
     }
-    c.trajectory.state = odeStart(a, va, b, vb);
-    c.trajectory.state.step = step;
+    c.trajectory.params = start.params;
+    c.trajectory.state = start.state();
     if (random() % 23 == 0) c.trajectory.error = 6;
     switch (random() % 8) {
       case 0:
