@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "lab/step/ode/ode_lanes.h"
-#include "lab/step/ode/ode_sine.h"
+#include "lab/step/ode/ode_scalar_ops.h"
 
 namespace pendula::lab {
 
@@ -24,10 +24,7 @@ namespace odeint = boost::numeric::odeint;
 // when they are built, which for an array means copying doubles never set.)
 using Point = std::vector<double>;
 
-// What ode::slopes needs of a lane of one double: the model's sine.
-struct SineOps {
-  static double sine(double x) { return ode::scalarSine(x); }
-};
+using ode::ScalarOps;
 
 // The first quantity of a point that is not finite. (odeint's error estimate is the
 // largest of the quantities' errors, which passes over one that is not a number: a step
@@ -55,8 +52,8 @@ class IntervalSystem {
   void operator()(const Point& x, Point& slopes, double tau) const {
     const double drive = ode::scalarSine(startPhase_ + frequency_ * tau);
     double right = 0, left = 0;
-    ode::slopes<SineOps>(params_, x[0], x[1], x[2], x[3], turnDifference_ + (x[2] - x[0]), drive,
-                         right, left);
+    ode::slopes<ScalarOps>(params_, x[0], x[1], x[2], x[3], turnDifference_ + (x[2] - x[0]), drive,
+                           right, left);
     slopes[0] = x[1];
     slopes[1] = right;
     slopes[2] = x[3];
@@ -117,10 +114,9 @@ void runIntervals(Stepper& stepper, const OdeParams& params, OdeState& state, st
   double dt = h;
   Point x(4);
   for (std::int64_t i = 0; i < steps; ++i) {
-    // The whole turns' share of the coupling's stretch, with 2 pi as the sum of three
-    // doubles as in the fixed step: exact while the turns stay below 2^32.
-    const double turns = state.left.turns - state.right.turns;
-    const double turnDifference = (turns * kTwoPi1 + turns * kTwoPi2) + turns * kTwoPi3;
+    // The whole turns' share of the coupling's stretch, as in the fixed step.
+    const double turnDifference =
+        ode::turnDifference<ScalarOps>(state.left.turns, state.right.turns);
     const IntervalSystem system(p, params.driveFrequency,
                                 drivePhase(params, static_cast<double>(state.step)),
                                 turnDifference);

@@ -102,6 +102,15 @@ struct StageAngles {
   V right[4], left[4];
 };
 
+// 2 pi times the left angle's whole turns less the right one's, the turns' share of the
+// difference of the angles, with 2 pi as the sum of three doubles: exact while the turns
+// stay below 2^32.
+template <class Ops, class V>
+[[gnu::always_inline]] inline V turnDifference(V leftTurns, V rightTurns) {
+  const V turns = leftTurns - rightTurns;
+  return (turns * Ops::splat(kTwoPi1) + turns * Ops::splat(kTwoPi2)) + turns * Ops::splat(kTwoPi3);
+}
+
 // One fourth-order Runge-Kutta step of every lane. `drive` holds the drive's sine at
 // the step's start and is left at its end. The new values are returned in `next`;
 // its mask of lanes whose values are all finite in `finite`; the stage points' angles
@@ -111,9 +120,7 @@ template <class Ops, class V>
                                         LaneState<V>& next, decltype(Ops::finite(V{}))& finite,
                                         StageAngles<V>& stages) {
   const V two = Ops::splat(2);
-  const V turns = y.leftTurns - y.rightTurns;
-  const V turnDifference =
-      (turns * Ops::splat(kTwoPi1) + turns * Ops::splat(kTwoPi2)) + turns * Ops::splat(kTwoPi3);
+  const V turnDifference = ode::turnDifference<Ops>(y.leftTurns, y.rightTurns);
   const V middleDrive = driveSineAt<Ops>(p, y.n + Ops::splat(0.5));
   const V endDrive = driveSineAt<Ops>(p, y.n + Ops::splat(1));
 

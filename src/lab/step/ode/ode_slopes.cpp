@@ -10,8 +10,7 @@ namespace pendula::lab {
 OdeAccelerations odeAccelerations(const OdeParams& params, const OdeState& state) {
   using ode::ScalarOps;
   const ode::LaneParams<double> p = ode::laneParams(params);
-  const double turns = state.left.turns - state.right.turns;
-  const double difference = (turns * kTwoPi1 + turns * kTwoPi2) + turns * kTwoPi3 +
+  const double difference = ode::turnDifference<ScalarOps>(state.left.turns, state.right.turns) +
                             (state.left.remainder - state.right.remainder);
   OdeAccelerations a;
   ode::slopes<ScalarOps>(
