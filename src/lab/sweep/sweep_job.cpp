@@ -312,11 +312,10 @@ int runSweepJob(const SweepOptions& options, std::ostream& errors) {
         errors << "Pendula: " << summary.overflowed << " of " << summary.points
                << " grid points overflowed; their values are left empty\n";
       }
-      for (const std::string& note : sweepClockNotes(settings)) {
-        errors << "Pendula: note: " << note << '\n';
-      }
+      const std::vector<std::string> notes = sweepClockNotes(settings);
+      for (const std::string& note : notes) errors << "Pendula: note: " << note << '\n';
       if (picture) picture->draw(*options.plot);
-      if (record) record->commit();
+      if (record) record->commit(notes);
     }
   } catch (const SweepFileError& error) {
     progress.clear();

@@ -17,7 +17,6 @@
 #include "lab/record/sha256.h"
 #include "lab/step/ode/ode_kernel.h"
 #include "lab/sweep/files/sweep_output.h"
-#include "lab/sweep/sweep_clock_notes.h"
 #include "services/runtime/number_forms.h"
 
 namespace pendula::lab {
@@ -271,7 +270,8 @@ const std::vector<SweepFileOption>& sweepFileOptions() {
 }
 
 std::string sweepRecordText(const SweepOptions& options, const SweepSettings& settings,
-                            const std::vector<RecordedOutput>& outputs) {
+                            const std::vector<RecordedOutput>& outputs,
+                            const std::vector<std::string>& notes) {
   json given = json::object();
   for (const OptionField& field : kOptionFields) given[field.key] = field.save(options);
   const json files = outputsEntry(outputs);
@@ -286,7 +286,6 @@ std::string sweepRecordText(const SweepOptions& options, const SweepSettings& se
       {"arithmetic", arithmeticEntry()},
       {"outputs", files},
   };
-  const std::vector<std::string> notes = sweepClockNotes(settings);
   if (!notes.empty()) record["notes"] = notes;
   if (settings.model == LabModel::Ode) {
     record["ode_arithmetic"] = odeArithmeticEntry(odeKernelName(odeProcessKernel()));
@@ -382,14 +381,14 @@ SweepRecordFile::SweepRecordFile(const SweepOptions& options, const SweepSetting
   }
 }
 
-void SweepRecordFile::commit() {
+void SweepRecordFile::commit(const std::vector<std::string>& notes) {
   std::vector<RecordedOutput> outputs;
   for (const SweepFileOption& file : sweepFileOptions()) {
     if (const std::string* name = file.name(options_)) {
       outputs.push_back(readBack(file.role, *name, path_));
     }
   }
-  const std::string text = sweepRecordText(options_, settings_, outputs);
+  const std::string text = sweepRecordText(options_, settings_, outputs, notes);
   int error = file_.write(text);
   if (error == 0) error = file_.commit();
   if (error != 0) {

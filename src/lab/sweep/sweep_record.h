@@ -25,9 +25,11 @@ struct SweepFileOption {
 // The files a sweep writes.
 const std::vector<SweepFileOption>& sweepFileOptions();
 
-// The record's text. `outputs` are the files as they lie, named relative to the record.
+// The record's text. `outputs` are the files as they lie, named relative to the record;
+// `notes` what the run noted of the program model's float clock.
 std::string sweepRecordText(const SweepOptions& options, const SweepSettings& settings,
-                            const std::vector<RecordedOutput>& outputs);
+                            const std::vector<RecordedOutput>& outputs,
+                            const std::vector<std::string>& notes = {});
 
 // Whether `text` is a sweep's record (its "kind" is "sweep"); a collection's record has no
 // kind, or the kind "collect".
@@ -57,8 +59,8 @@ class SweepRecordFile {
   SweepRecordFile(const SweepOptions& options, const SweepSettings& settings);
 
   // Reads the committed outputs back for their size and SHA-256, then writes the record
-  // and renames it into place. Throws SweepFileError naming the file.
-  void commit();
+  // and renames it into place, with `notes`. Throws SweepFileError naming the file.
+  void commit(const std::vector<std::string>& notes);
 
  private:
   SweepOptions options_;
