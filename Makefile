@@ -32,9 +32,9 @@ build-program: configure
 run: build-program
 	./$(BUILD)/pendula
 
-# The program, its man page, desktop entry and icon under PREFIX.
+# The program, its man pages, bash completion, desktop entry and icon under PREFIX.
 install: configure
-	@scripts/build-quietly.sh $(BUILD) $(JOBS) pendula pendula_man
+	@scripts/build-quietly.sh $(BUILD) $(JOBS) pendula pendula_man pendula_completion_script
 	@cmake --install $(BUILD) --prefix $(PREFIX)
 
 # Everything: the fuzz targets for a short while, the whole suite under

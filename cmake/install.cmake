@@ -1,5 +1,5 @@
-# Installing the program: the binary, its man page (made from its own --help by
-# help2man), a desktop entry and its icon.
+# Installing the program: the binary, its man pages (made from its own --help by
+# help2man), the bash completion, a desktop entry and its icon.
 include(GNUInstallDirs)
 
 find_program(HELP2MAN help2man)
@@ -19,8 +19,36 @@ if(TARGET pendula AND HELP2MAN)
     DEPENDS pendula ${PROJECT_SOURCE_DIR}/data/pendula.h2m
     COMMENT "Man page pendula.1 from pendula --help"
     VERBATIM)
-  add_custom_target(pendula_man ALL DEPENDS ${PENDULA_MAN_PAGE})
-  install(FILES ${PENDULA_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  # One page for each command of the lab, from `pendula COMMAND --help`, named as git's
+  # are: `man pendula-sweep`.
+  set(PENDULA_MAN_PAGES ${PENDULA_MAN_PAGE})
+  set(command_names
+      "collect|a data-collection run without the screen"
+      "verify|run a collect or sweep record again and compare its files"
+      "sweep|a grid of runs from the same initial state, each measured"
+      "plot|pictures of a run or of a sweep")
+  foreach(entry ${command_names})
+    string(REPLACE "|" ";" parts "${entry}")
+    list(GET parts 0 command)
+    list(GET parts 1 summary)
+    set(page ${PROJECT_BINARY_DIR}/pendula-${command}.1)
+    # help2man names a page after the program it runs: a link pendula-COMMAND to it.
+    set(link ${PROJECT_BINARY_DIR}/man-links/pendula-${command})
+    add_custom_command(
+      OUTPUT ${page}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man-links
+      COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:pendula> ${link}
+      COMMAND ${HELP2MAN} --no-info --no-discard-stderr --version-string=${man_version}
+              "--help-option=${command} --help" "--name=${summary}"
+              --include=${PROJECT_SOURCE_DIR}/data/pendula-command.h2m
+              --output=${page} ${link}
+      DEPENDS pendula ${PROJECT_SOURCE_DIR}/data/pendula-command.h2m
+      COMMENT "Man page pendula-${command}.1 from pendula ${command} --help"
+      VERBATIM)
+    list(APPEND PENDULA_MAN_PAGES ${page})
+  endforeach()
+  add_custom_target(pendula_man ALL DEPENDS ${PENDULA_MAN_PAGES})
+  install(FILES ${PENDULA_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   if(TARGET install_tests)
     add_dependencies(install_tests pendula_man)
   endif()
@@ -30,6 +58,22 @@ endif()
 
 if(TARGET pendula)
   install(TARGETS pendula RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
+# The bash completion, written by a small program from the command line's option tables.
+if(TARGET pendula_completion)
+  set(PENDULA_COMPLETION ${PROJECT_BINARY_DIR}/completions/pendula)
+  add_custom_command(
+    OUTPUT ${PENDULA_COMPLETION}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/completions
+    COMMAND pendula_completion > ${PENDULA_COMPLETION}
+    DEPENDS pendula_completion
+    COMMENT "Bash completion from the option tables")
+  add_custom_target(pendula_completion_script ALL DEPENDS ${PENDULA_COMPLETION})
+  install(FILES ${PENDULA_COMPLETION} DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+  if(TARGET install_tests)
+    add_dependencies(install_tests pendula_completion_script)
+  endif()
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/data/pendula.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -147,17 +147,22 @@ void refuseRepeats(const CLI::App& command) {
 }
 
 void InteractiveOptions::addTo(CLI::App& root) {
-  display_option_ = root.add_option("--display", display_, "window, terminal or headless");
+  display_option_ = root.add_option("--display", display_, "window, terminal or headless")
+                        ->type_name("window|terminal|headless");
   keys_option_ = root.add_option("--keys", keys_, "the key script of a headless run");
-  keysFile_option_ = root.add_option("--keys-file", keysFile_, "the key script read from FILE");
+  keysFile_option_ =
+      root.add_option("--keys-file", keysFile_, "the key script read from FILE")->type_name("FILE");
   modes_option_ = root.add_option("--modes", modes_, "the screen modes the display accepts");
   maxPolls_option_ = root.add_option("--max-polls", maxPolls_, "the poll budget of a headless run");
-  dumpText_option_ = root.add_option("--dump-text", dumpText_, "the screen's text at the end");
-  dumpPng_option_ = root.add_option("--dump-png", dumpPng_, "the screen's picture at the end");
+  dumpText_option_ =
+      root.add_option("--dump-text", dumpText_, "the screen's text at the end")->type_name("FILE");
+  dumpPng_option_ =
+      root.add_option("--dump-png", dumpPng_, "the screen's picture at the end")->type_name("FILE");
   unpaced_option_ = root.add_flag("--unpaced", unpaced_, "never wait for a frame");
   panel_option_ = root.add_flag("--panel", panel_, "the analysis panel beside the screen");
   panelDump_option_ =
-      root.add_option("--panel-dump", panelDump_, "the panel's section points at the end");
+      root.add_option("--panel-dump", panelDump_, "the panel's section points at the end")
+          ->type_name("FILE");
   root.add_flag("-h,--help", help_, "show the usage");
   root.add_flag("--version", version_, "show the version");
   interactive_ = {display_option_,  keys_option_,     keysFile_option_, modes_option_,

@@ -113,6 +113,7 @@ void addPlotCommand(CLI::App& root, std::function<int()>& action) {
   plot->add_option("kind", options->kind, "time, phase, section, spectrum or energy")->required();
   plot->add_option("inputs", options->inputs, "CSV files of collect, or .dat files")->required();
   plot->add_option("-o,--output", options->output, "the picture: FILE.png, FILE.pdf or FILE.svg")
+      ->type_name("FILE")
       ->required();
   plot->add_option("--size", options->size,
                    "WIDTHxHEIGHT in pixels (points for PDF); default 1600x1000, A5 for PDF");

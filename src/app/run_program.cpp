@@ -10,12 +10,9 @@
 #include <new>
 #include <sstream>
 
-#include "app/collect_command.h"
+#include "app/command_tree.h"
 #include "app/options.h"
-#include "app/plot_command.h"
 #include "app/subcommand.h"
-#include "app/sweep_command.h"
-#include "app/verify_command.h"
 #include "main/swing2.h"
 #include "platform/headless/headless_frontend.h"
 #include "platform/headless/key_file.h"
@@ -194,19 +191,10 @@ int runWithOptions(const Options& options) {
 
 // Parses the command line; runs the chosen subcommand, or else the interactive program.
 int dispatch(const std::vector<std::string>& arguments) {
-  CLI::App root("Two coupled, damped pendula", "pendula");
-  root.set_help_flag();
-  root.allow_extras();
-  // Repeated options are refused with a message of our own after the parse.
-  root.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  InteractiveOptions interactive;
-  interactive.addTo(root);
-
-  std::function<int()> action;
-  addCollectCommand(root, action);
-  addVerifyCommand(root, action);
-  addSweepCommand(root, action);
-  addPlotCommand(root, action);
+  CommandTree tree;
+  CLI::App& root = tree.root;
+  const InteractiveOptions& interactive = tree.interactive;
+  const std::function<int()>& action = tree.action;
 
   if (!parseCommandLine(root, arguments)) return kExitNormal;  // a subcommand's help
   if (action && interactive.anyGiven()) {

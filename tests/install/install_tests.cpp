@@ -1,10 +1,15 @@
-// What `cmake --install` puts in place: the program, a man page that lists every option
-// of the program's own --help, a valid desktop entry and the icon it names.
+// What `cmake --install` puts in place: the program, man pages that list every option of
+// the program's and each command's own --help, the bash completion, a valid desktop entry
+// and the icon it names.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <regex>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "scenarios/spawned_process.h"
 #include "test_support.h"
@@ -41,27 +46,50 @@ TEST(Install, OptionsOfAHelpTextAreFound) {
       (std::set<std::string>{"--a-b", "-h", "--help", "--keys", "-v", "--version", "--max-polls"}));
 }
 
-TEST(Install, ManPageListsEveryOptionOfTheHelp) {
-  const CommandResult help = runCommand({PENDULA_BINARY, "--help"});
-  ASSERT_EQ(help.status, 0) << help.output;
-  const std::set<std::string> options = optionsIn(help.output);
-  ASSERT_TRUE(options.count("--help")) << help.output;
-  const std::string source = readFile(kBuildDir / "pendula.1");
-  ASSERT_FALSE(source.empty()) << "no man page in " << kBuildDir;
-  const std::set<std::string> listed = optionsIn(manText(source));
-  for (const std::string& option : options) {
-    EXPECT_TRUE(listed.count(option)) << option << " is missing from pendula.1";
+// The program's page and one for each command of the lab, each made from that --help.
+const std::vector<std::pair<std::string, std::string>> kManPages = {
+    {"", "pendula.1"},
+    {"collect", "pendula-collect.1"},
+    {"verify", "pendula-verify.1"},
+    {"sweep", "pendula-sweep.1"},
+    {"plot", "pendula-plot.1"},
+};
+
+TEST(Install, EachManPageListsEveryOptionOfItsHelp) {
+  for (const auto& [command, page] : kManPages) {
+    std::vector<std::string> arguments = {PENDULA_BINARY};
+    if (!command.empty()) arguments.push_back(command);
+    arguments.push_back("--help");
+    const CommandResult help = runCommand(arguments);
+    ASSERT_EQ(help.status, 0) << help.output;
+    const std::set<std::string> options = optionsIn(help.output);
+    ASSERT_TRUE(options.count("--help")) << help.output;
+    const std::string source = readFile(kBuildDir / page);
+    ASSERT_FALSE(source.empty()) << "no man page " << page << " in " << kBuildDir;
+    const std::string text = manText(source);
+    std::string title = page.substr(0, page.size() - 2);
+    for (char& c : title) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_NE(text.find(".TH " + title + " "), std::string::npos) << page << " is not " << title;
+    const std::set<std::string> listed = optionsIn(text);
+    for (const std::string& option : options) {
+      EXPECT_TRUE(listed.count(option)) << option << " is missing from " << page;
+    }
   }
 }
 
-TEST(Install, InstallsProgramManPageDesktopEntryAndIcon) {
+TEST(Install, InstallsProgramManPagesCompletionDesktopEntryAndIcon) {
   TempDir prefix;
   const CommandResult install =
       runCommand({"cmake", "--install", kBuildDir.string(), "--prefix", prefix.path().string()});
   ASSERT_EQ(install.status, 0) << install.output;
   const std::filesystem::path program = prefix / "bin" / "pendula";
   EXPECT_EQ(access(program.c_str(), X_OK), 0) << program;
-  EXPECT_EQ(readFile(prefix / "share/man/man1/pendula.1"), readFile(kBuildDir / "pendula.1"));
+  for (const auto& [command, page] : kManPages) {
+    EXPECT_EQ(readFile(prefix / "share/man/man1" / page), readFile(kBuildDir / page)) << page;
+  }
+  const std::string completion = readFile(prefix / "share/bash-completion/completions/pendula");
+  EXPECT_NE(completion.find("complete -o filenames -F _pendula pendula"), std::string::npos);
+  EXPECT_EQ(completion, readFile(kBuildDir / "completions/pendula"));
   const std::filesystem::path entry = prefix / "share/applications/pendula.desktop";
   const std::string desktop = readFile(entry);
   EXPECT_NE(desktop.find("\nExec=pendula\n"), std::string::npos) << desktop;

@@ -1,0 +1,22 @@
+#include "app/command_tree.h"
+
+#include "app/collect_command.h"
+#include "app/plot_command.h"
+#include "app/sweep_command.h"
+#include "app/verify_command.h"
+
+namespace pendula {
+
+CommandTree::CommandTree() {
+  root.set_help_flag();
+  root.allow_extras();
+  // Repeated options are refused with a message of our own after the parse.
+  root.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  interactive.addTo(root);
+  addCollectCommand(root, action);
+  addVerifyCommand(root, action);
+  addSweepCommand(root, action);
+  addPlotCommand(root, action);
+}
+
+}  // namespace pendula
