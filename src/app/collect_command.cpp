@@ -146,14 +146,14 @@ void addCollectCommand(CLI::App& root, std::function<int()>& action) {
                    "the arithmetic: program (the interactive program's own: floats, its float "
                    "clock) or ode (the equations in double, the time of step n exactly n times "
                    "the step; default ode)")
-      ->type_name("MODEL");
+      ->type_name("program|ode");
   s.integratorOption =
       command
           ->add_option("--integrator", s.integrator,
                        "with --model ode: rk4 (the fixed step h), or an adaptive integrator to "
                        "check it at the same sample times: rkf78, dopri5, bulirsch-stoer "
                        "(default rk4)")
-          ->type_name("NAME");
+          ->type_name("rk4|rkf78|dopri5|bulirsch-stoer");
   s.toleranceOption =
       command
           ->add_option("--tolerance", s.tolerance,
@@ -187,7 +187,7 @@ void addCollectCommand(CLI::App& root, std::function<int()>& action) {
                         ->add_option("--section", s.section,
                                      "the CSV holds one row each time the drive phase passes "
                                      "PHASE (mod 2 pi, default 0)")
-                        ->type_name("PHASE")
+                        ->type_name("[PHASE]")
                         ->expected(0, 1);
   s.recordOption =
       command->add_option("--record", s.record, "a JSON record of the run, for pendula verify")

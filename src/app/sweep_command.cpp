@@ -15,8 +15,9 @@ void addSweepCommand(CLI::App& root, std::function<int()>& action) {
   // without a model is of the program model, which came first.
   options->model = "ode";
   CLI::App* sweep = root.add_subcommand(
-      "sweep",
-      "Run a grid of independent runs from the same initial state and measure each.\n"
+      "sweep", "a grid of runs from the same initial state, each measured: CSV or HDF5, a picture");
+  sweep->footer(
+      "Each point of the grid is an independent run from the same initial state.\n"
       "Point i of --vary NAME=FROM:TO:COUNT has the value FROM + i * (TO - FROM) / (COUNT - 1),\n"
       "computed in double (and stored as a float in the program model); with two --vary the\n"
       "last varies fastest.\n"
@@ -37,19 +38,19 @@ void addSweepCommand(CLI::App& root, std::function<int()>& action) {
   for (int v = 0; v < lab::kSweepValueCount; ++v) {
     const lab::SweepValueInfo& info = lab::infoOf(static_cast<lab::SweepValue>(v));
     sweep
-        ->add_option(
-            std::string("--") + info.option, options->values[v],
-            std::string("fixed value (") + lab::shortestText(info.startUp) + "), " + info.accepted)
+        ->add_option(std::string("--") + info.option, options->values[v],
+                     std::string("the fixed value: ") + info.accepted + " (default " +
+                         lab::shortestText(info.startUp) + ")")
         ->type_name("NUMBER");
   }
   sweep
       ->add_option("--model", options->model,
                    "the arithmetic: program (the interactive program's floats and float clock) or "
-                   "ode (the equations in double with an exact clock) (ode)")
-      ->type_name("MODEL");
-  sweep->add_option("--ignore", options->ignore, "transient steps before measuring (0)")
+                   "ode (the equations in double with an exact clock) (default ode)")
+      ->type_name("program|ode");
+  sweep->add_option("--ignore", options->ignore, "transient steps before measuring (default 0)")
       ->type_name("N");
-  sweep->add_option("--store", options->store, "measured steps (8000)")->type_name("N");
+  sweep->add_option("--store", options->store, "measured steps (default 8000)")->type_name("N");
   sweep
       ->add_option("--sections", options->sections,
                    "instead of --store: measure until M section points are found (at most "
@@ -64,14 +65,14 @@ void addSweepCommand(CLI::App& root, std::function<int()>& action) {
       ->required();
   sweep
       ->add_option("--section", options->section,
-                   "drive phase of the section that section and period read (0)")
+                   "drive phase of the section that section and period read (default 0)")
       ->type_name("PHASE");
   sweep
       ->add_option("--period-tolerance", options->periodTolerance,
                    "period: the smallest p from 1 to 32 after which every section point comes "
-                   "back within this distance in each angle and velocity, or 0 (1e-3)")
+                   "back within this distance in each angle and velocity, or 0 (default 1e-3)")
       ->type_name("T");
-  sweep->add_option("-o,--output", options->output, "output file: .csv, .h5 or .hdf5")
+  sweep->add_option("-o,--output", options->output, "the output: FILE.csv, FILE.h5 or FILE.hdf5")
       ->type_name("FILE")
       ->required();
   sweep
@@ -84,7 +85,8 @@ void addSweepCommand(CLI::App& root, std::function<int()>& action) {
           "above, symmetric limits), else of period (a colour each, grey for none found), else "
           "of the right pendulum's motion (range). Overflowed points are black")
       ->type_name("FILE");
-  sweep->add_option("--threads", options->threads, "threads to use (all cores)")->type_name("N");
+  sweep->add_option("--threads", options->threads, "threads to use (default: all cores)")
+      ->type_name("N");
   sweep
       ->add_option("--checkpoint", options->checkpoint,
                    "keep finished grid points in FILE as the sweep runs; the same sweep started "
@@ -93,7 +95,7 @@ void addSweepCommand(CLI::App& root, std::function<int()>& action) {
       ->type_name("FILE");
   sweep
       ->add_option("--checkpoint-every", options->checkpointEvery,
-                   "seconds between two additions to the checkpoint (5)")
+                   "seconds between two additions to the checkpoint (default 5)")
       ->type_name("S");
   sweep->add_flag("-q,--quiet", options->quiet, "no progress line on a terminal");
   sweep
