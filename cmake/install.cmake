@@ -26,7 +26,8 @@ if(TARGET pendula AND HELP2MAN)
       "collect|a data-collection run without the screen"
       "verify|run a collect or sweep record again and compare its files"
       "sweep|a grid of runs from the same initial state, each measured"
-      "plot|pictures of a run or of a sweep")
+      "plot|pictures of a run or of a sweep"
+      "orbit|a periodic orbit of the drive-period map, its Floquet multipliers and stability")
   foreach(entry ${command_names})
     string(REPLACE "|" ";" parts "${entry}")
     list(GET parts 0 command)

@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcairo2-dev zlib1g-dev libsdl2-dev libx11-dev
   console-setup-linux
-  libcli11-dev nlohmann-json3-dev libssl-dev libboost-dev
+  libcli11-dev nlohmann-json3-dev libssl-dev libboost-dev libeigen3-dev
   xvfb xauth xdotool x11-apps imagemagick tmux
   help2man desktop-file-utils
   clang libclang-rt-14-dev

@@ -1,6 +1,7 @@
 #include "app/command_tree.h"
 
 #include "app/collect_command.h"
+#include "app/orbit_command.h"
 #include "app/plot_command.h"
 #include "app/sweep_command.h"
 #include "app/verify_command.h"
@@ -17,6 +18,7 @@ CommandTree::CommandTree() {
   addVerifyCommand(root, action);
   addSweepCommand(root, action);
   addPlotCommand(root, action);
+  addOrbitCommand(root, action);
 }
 
 }  // namespace pendula

@@ -53,6 +53,7 @@ const std::vector<std::pair<std::string, std::string>> kManPages = {
     {"verify", "pendula-verify.1"},
     {"sweep", "pendula-sweep.1"},
     {"plot", "pendula-plot.1"},
+    {"orbit", "pendula-orbit.1"},
 };
 
 TEST(Install, EachManPageListsEveryOptionOfItsHelp) {
