@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# Checks scripts/run-doc-commands.sh on small pages: that it runs the ```sh and
-# ```console blocks and only those, joins continued lines, keeps files from one command to
-# the next, calls the build's pendula with no display, holds a console command to the
-# lines shown after it, stops at the first failing command and names it, and refuses
-# pages that check nothing or leave a block open.
-# Usage: check-doc-runner.sh RUNNER PROGRAM_DIR
+# Checks the documentation's two checkers on small pages.
+# scripts/run-doc-commands.sh: that it runs the ```sh and ```console blocks and only
+# those, joins continued lines, keeps files from one command to the next, calls the
+# build's pendula with no display, holds a console command to the lines shown after it,
+# stops at the first failing command and names it, and refuses pages that check nothing
+# or leave a block open.
+# scripts/check-doc-links.sh: that it finds a missing file, picture or heading anchor,
+# and passes good links, web addresses and links inside fenced blocks.
+# Usage: check-doc-tools.sh RUNNER LINK_CHECKER PROGRAM_DIR
 set -uo pipefail
 
 runner=$1
-program_dir=$(cd "$2" && pwd)
+link_checker=$2
+program_dir=$(cd "$3" && pwd)
 pages=$(mktemp -d "${TMPDIR:-/tmp}/pendula-doc-runner.XXXXXX")
 trap 'rm -rf "${pages}"' EXIT
 failures=0
@@ -144,5 +148,66 @@ pendula --version \
 ```
 PAGE
 expect dangling 1 "ends inside a command"
+
+# links NAME STATUS PATTERN: the link checker on page NAME wants STATUS and, when
+# PATTERN is given, a line of output matching it.
+links() {
+  local name=$1 status=$2 pattern=${3:-} output actual
+  output=$("${link_checker}" "${pages}/${name}.md" 2>&1)
+  actual=$?
+  if [[ ${actual} -ne ${status} ]]; then
+    printf 'FAIL links %s: exit status %d, not %d\n%s\n\n' "${name}" "${actual}" "${status}" \
+      "${output}"
+    failures=$((failures + 1))
+  elif [[ -n "${pattern}" ]] && ! grep -qE -- "${pattern}" <<<"${output}"; then
+    printf 'FAIL links %s: no line matches: %s\n%s\n\n' "${name}" "${pattern}" "${output}"
+    failures=$((failures + 1))
+  else
+    printf 'ok   links %s\n' "${name}"
+  fi
+}
+
+mkdir "${pages}/pictures"
+: >"${pages}/pictures/a.png"
+cat >"${pages}/linked.md" <<'PAGE'
+# The page's own heading: `with code`, (and) punctuation
+## Two models: `--model program` and `--model ode`
+
+```bash
+# a shell comment, no heading
+```
+PAGE
+cat >"${pages}/good-links.md" <<'PAGE'
+# Good links
+See [the page](linked.md), [its heading](linked.md#the-pages-own-heading-with-code-and-punctuation),
+[another](linked.md#two-models---model-program-and---model-ode), [this one](#good-links),
+[a folder](pictures), <img src="pictures/a.png" alt="a"> and [the web](https://example.org/none).
+
+```text
+[not a link](missing.md)
+```
+PAGE
+links good-links 0
+
+cat >"${pages}/missing-file.md" <<'PAGE'
+# Missing
+Fine: [page](linked.md). Broken: [page](gone.md).
+PAGE
+links missing-file 1 "missing-file.md:2: gone.md: no such file"
+
+cat >"${pages}/missing-picture.md" <<'PAGE'
+<img src="pictures/b.png" alt="b">
+PAGE
+links missing-picture 1 "pictures/b.png: no such file"
+
+cat >"${pages}/missing-anchor.md" <<'PAGE'
+[heading](linked.md#two-models)
+PAGE
+links missing-anchor 1 "linked.md#two-models: no heading"
+
+cat >"${pages}/block-anchor.md" <<'PAGE'
+[comment](linked.md#a-shell-comment-no-heading)
+PAGE
+links block-anchor 1 "no heading"
 
 exit $((failures > 0))
