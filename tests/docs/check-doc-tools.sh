@@ -24,7 +24,8 @@ expect() {
   local name=$1 status=$2 pattern=$3 absent=${4:-}
   local scratch output actual
   scratch=$(mktemp -d --suffix=.tmp "${pages}/${name}.XXXXXX")
-  output=$(TMPDIR="${scratch}" DISPLAY=:99 WAYLAND_DISPLAY=wayland-99 "${runner}" "${program_dir}" "${pages}/${name}.md" 2>&1)
+  output=$(TMPDIR="${scratch}" DISPLAY=:99 WAYLAND_DISPLAY=wayland-99 \
+    "${runner}" "${program_dir}" "${pages}/${name}.md" 2>&1)
   actual=$?
   local problem=""
   if [[ ${actual} -ne ${status} ]]; then
@@ -35,7 +36,7 @@ expect() {
     problem="a line matches what must not be there: ${absent}"
   elif [[ -n "$(ls -A "${scratch}")" ]]; then
     problem="left behind in TMPDIR: $(ls -A "${scratch}")"
-  elif [[ "$(ls "${pages}" | grep -v '\.md$' | grep -v '\.tmp$')" != "" ]]; then
+  elif [[ -n "$(find "${pages}" -mindepth 1 -maxdepth 1 ! -name '*.md' ! -name '*.tmp')" ]]; then
     problem="wrote beside the pages: $(ls "${pages}")"
   fi
   if [[ -n "${problem}" ]]; then
