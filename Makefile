@@ -79,7 +79,8 @@ prove: build
 bench: build
 	./$(BUILD)/bench/pendula_bench
 
-# The README's pictures, from the runs its "Pictures" section states, in the ode model.
+# The pictures of docs/pictures, from the runs docs/plot.md and docs/sweep.md state, in
+# the ode model.
 PICTURE_RUNS = $(BUILD)/pictures
 CHAOTIC = --right-friction .5 --drive-amplitude 1.5 --drive-frequency .73 --coupling .2
 SWEPT = --right-friction .5 --coupling .2

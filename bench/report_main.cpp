@@ -15,7 +15,7 @@ namespace {
 // Keeps the CPU time per iteration of every run while the console shows them.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
-  // Plain text: the output is meant to be read in logs and pasted into the README.
+  // Plain text: the output is meant to be read in logs and pasted into docs/measurements.md.
   RatioReporter() : ConsoleReporter(OO_Tabular) {}
 
   void ReportRuns(const std::vector<Run>& runs) override {

@@ -51,8 +51,8 @@ std::vector<OdeRow> odeRows(const std::string& csv) {
   return rows;
 }
 
-// The chaotic-looking drive of the program model's README section picture, which the
-// exact clock shows to be a period-1 orbit.
+// The chaotic-looking drive of the program model's former section picture (docs/models.md
+// tells its story), which the exact clock shows to be a period-1 orbit.
 const std::vector<std::string> kPeriodOneDrive = {
     "--right-friction",  ".5",    "--drive-amplitude", "1.15",
     "--drive-frequency", ".6667", "--coupling",        ".2"};
