@@ -1,0 +1,72 @@
+// `pendula orbit` as a user runs it: the report of a found orbit, and one line with the
+// right status for an orbit not found and for a bad option.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "scenarios/spawned_process.h"
+#include "test_support.h"
+
+namespace pendula::testing {
+namespace {
+
+// The status of a run of the program and what it wrote to stdout, then to stderr.
+CommandResult runPendula(const std::vector<std::string>& arguments) {
+  TempDir directory;
+  SpawnedProcess::Options options;
+  options.output = directory / "out";
+  options.errors = directory / "err";
+  std::vector<std::string> command = {PENDULA_BINARY};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  CommandResult result;
+  {
+    SpawnedProcess process(command, options);
+    result.status = process.wait(std::chrono::seconds(60)).value_or(-1);
+  }
+  result.output = readFile(directory / "out") + readFile(directory / "err");
+  return result;
+}
+
+TEST(OrbitCommand, ReportsTheOrbitOrSaysWhyNot) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::vector<std::string> shown;
+  };
+  const std::vector<Case> cases = {
+      {{"--right-friction", ".5", "--drive-amplitude", "1.15", "--drive-frequency", ".6667"},
+       0,
+       {"periodic orbit of period 1 (drive periods) at drive phase 0\n", "  right angle     -2.88",
+        "Floquet multipliers (modulus):\n", "\nstable: the largest modulus is 0.88"}},
+      {{"--right-friction", ".3", "--left-friction", ".3", "--drive-amplitude", "2.5", "--period",
+        "1", "--settle", "300"},
+       0,
+       {"periodic orbit of period 1 ", "\nunstable: the largest modulus is 1.9"}},
+      {{"--right-friction", ".3", "--left-friction", ".3", "--drive-amplitude", "2.5", "--settle",
+        "300"},
+       1,
+       {"Pendula: no periodic orbit found: the motion shows no period from 1 to 32 after 300 "
+        "drive periods"}},
+      {{"--drive-frequency", "0"}, 2, {"Pendula: orbit needs a driving frequency above 0"}},
+      {{"--period", "33"}, 2, {"--period"}},
+      {{"--coupling", "6"}, 2, {"--coupling"}},
+      {{"--step-size", ".01"}, 2, {"--step-size"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> command = {"orbit"};
+    command.insert(command.end(), c.arguments.begin(), c.arguments.end());
+    const CommandResult result = runPendula(command);
+    std::string line;
+    for (const std::string& argument : c.arguments) line += " " + argument;
+    EXPECT_EQ(result.status, c.status) << line << "\n" << result.output;
+    for (const std::string& text : c.shown) {
+      EXPECT_NE(result.output.find(text), std::string::npos)
+          << line << ": no \"" << text << "\" in\n"
+          << result.output;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pendula::testing
