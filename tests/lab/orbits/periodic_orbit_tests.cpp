@@ -102,6 +102,19 @@ TEST(PeriodicOrbit, AtRestWithoutDriveTheMultipliersAreThoseOfTheLinearisedEquat
   }
 }
 
+TEST(PeriodicOrbit, TheMultipliersDoNotDependOnTheSectionsPhase) {
+  OrbitSearch search;
+  search.params = paramsOf(.5, .01, .2, 1.15, .6667);
+  const OrbitOutcome atZero = findPeriodicOrbit(search, {0, 3, 0, 0});
+  search.phase = 1.5;
+  const OrbitOutcome later = findPeriodicOrbit(search, {0, 3, 0, 0});
+  ASSERT_TRUE(atZero.found && later.found) << atZero.failure << later.failure;
+  EXPECT_NE(atZero.orbit.state, later.orbit.state);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_LT(std::abs(atZero.orbit.multipliers[i] - later.orbit.multipliers[i]), 1e-8) << i;
+  }
+}
+
 TEST(PeriodicOrbit, NewtonConvergesQuadratically) {
   OrbitSearch search;
   search.params = paramsOf(.3, .3, .2, 2.5, 1);
