@@ -1,12 +1,13 @@
-// Finding a periodic orbit: the README's A = 1.15 drive, its motion simulated for 200 drive
-// periods and then Newton's method with the variational equations, against the floor of
-// simulating the same motion alone (the drive periods a search must integrate anyway).
+// Finding a periodic orbit and following one. Finding: the README's A = 1.15 drive, its motion
+// simulated for 200 drive periods and then Newton's method with the variational equations, against
+// the floor of simulating the same motion alone (the drive periods a search must integrate anyway).
 // Goal: under 20 ms for the whole search. Each side counts its fastest round.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 
 #include "fastest_round.h"
+#include "lab/orbits/orbit_continuation.h"
 #include "lab/orbits/periodic_orbit.h"
 
 namespace pendula::bench {
@@ -51,6 +52,51 @@ void BM_PeriodicOrbitAgainstItsSimulation(benchmark::State& st) {
 BENCHMARK(BM_PeriodicOrbitAgainstItsSimulation)
     ->UseManualTime()
     ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
+
+// Following the period-1 orbit of both frictions 0.5 through the drive's amplitude for
+// 1000 points with every bifurcation test, against the floor of the same number of
+// Jacobian-carrying maps alone (one a point: a corrector needs at least one).
+// Goal: 1000 points under 10 s on one core.
+constexpr double kContinuationGoalSeconds = 10;
+
+void BM_ContinuedBranchOf1000Points(benchmark::State& st) {
+  lab::ContinuationSettings settings;
+  settings.search.params.rightFriction = .5;
+  settings.search.params.leftFriction = .5;
+  settings.search.params.driveFrequency = .6667;
+  settings.search.settle = 400;
+  settings.start = {0, 3, 0, 0};
+  settings.from = 1.27;
+  settings.to = 100;  // far: the branch ends by its point count
+  settings.step = 0.001;
+  settings.maxPoints = 1000;
+  double branchSeconds = 0, floorSeconds = 0;
+  std::size_t points = 0;
+  for (auto _ : st) {
+    const lab::DrivePeriodMap map{settings.search.params, 0, 1};
+    lab::MapMatrix jacobian;
+    keepFastest(floorSeconds, secondsOf([&] {
+                  lab::MapState x{-2.8, -0.6, -0.5, -0.4};
+                  for (int i = 0; i < 1000; ++i)
+                    benchmark::DoNotOptimize(map.withJacobian(x, jacobian));
+                }));
+    const double seconds = secondsOf([&] {
+      const lab::ContinuationOutcome outcome = lab::continueOrbit(settings);
+      points = outcome.points.size();
+    });
+    keepFastest(branchSeconds, seconds);
+    st.SetIterationTime(seconds);
+  }
+  st.counters["points"] = static_cast<double>(points);
+  st.counters["s"] = branchSeconds;
+  st.counters["x_maps"] = branchSeconds / floorSeconds;
+  st.SetLabel(branchSeconds <= kContinuationGoalSeconds && points >= 1000 ? "goal < 10 s: met"
+                                                                          : "goal < 10 s: NOT met");
+}
+BENCHMARK(BM_ContinuedBranchOf1000Points)
+    ->UseManualTime()
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

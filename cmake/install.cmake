@@ -27,7 +27,8 @@ if(TARGET pendula AND HELP2MAN)
       "verify|run a collect or sweep record again and compare its files"
       "sweep|a grid of runs from the same initial state, each measured"
       "plot|pictures of a run or of a sweep"
-      "orbit|a periodic orbit of the drive-period map, its Floquet multipliers and stability")
+      "orbit|a periodic orbit of the drive-period map, its Floquet multipliers and stability"
+      "continue|a periodic orbit followed through a parameter, its stability and bifurcations")
   foreach(entry ${command_names})
     string(REPLACE "|" ";" parts "${entry}")
     list(GET parts 0 command)

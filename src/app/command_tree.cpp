@@ -1,6 +1,7 @@
 #include "app/command_tree.h"
 
 #include "app/collect_command.h"
+#include "app/continue_command.h"
 #include "app/orbit_command.h"
 #include "app/plot_command.h"
 #include "app/sweep_command.h"
@@ -19,6 +20,7 @@ CommandTree::CommandTree() {
   addSweepCommand(root, action);
   addPlotCommand(root, action);
   addOrbitCommand(root, action);
+  addContinueCommand(root, action);
 }
 
 }  // namespace pendula

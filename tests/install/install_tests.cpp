@@ -54,6 +54,7 @@ const std::vector<std::pair<std::string, std::string>> kManPages = {
     {"sweep", "pendula-sweep.1"},
     {"plot", "pendula-plot.1"},
     {"orbit", "pendula-orbit.1"},
+    {"continue", "pendula-continue.1"},
 };
 
 TEST(Install, EachManPageListsEveryOptionOfItsHelp) {

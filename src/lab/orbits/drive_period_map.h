@@ -6,6 +6,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 
 #include "lab/step/ode/ode_model.h"
 
@@ -20,6 +21,14 @@ using MapMatrix = std::array<std::array<double, 4>, 4>;  // [row][column]
 // its Jacobian are the flow's to about 1e-11.
 inline constexpr double kMapTolerance = 1e-13;
 
+// The values an orbit can be followed in.
+enum class OrbitParameter { DriveAmplitude, DriveFrequency, RightFriction, LeftFriction, Coupling };
+
+// The option name of a parameter ("drive-amplitude", ...), and back.
+const char* orbitParameterName(OrbitParameter parameter);
+std::optional<OrbitParameter> orbitParameterNamed(const std::string& name);
+double& valueOf(OdeParams& params, OrbitParameter parameter);
+
 struct DrivePeriodMap {
   OdeParams params;  // the frictions, drive and coupling (the step size is not used)
   double phase = 0;  // the drive's phase at which the map looks, in radians
@@ -33,6 +42,11 @@ struct DrivePeriodMap {
 
   // The image of `x` and the map's Jacobian there.
   std::optional<MapState> withJacobian(const MapState& x, MapMatrix& jacobian) const;
+
+  // The same and the image's derivative by `parameter` (the span moves with the drive's
+  // frequency, and the derivative includes that).
+  std::optional<MapState> withDerivatives(const MapState& x, MapMatrix& jacobian,
+                                          OrbitParameter parameter, MapState& derivative) const;
 };
 
 }  // namespace pendula::lab

@@ -154,6 +154,12 @@ OrbitOutcome findPeriodicOrbit(const OrbitSearch& search, const MapState& start)
   if (shown != period) {
     x = closestReturn(sectionPoints(search, start, kStartCandidates + period), period);
   }
+  return newtonOrbit(search, period, x);
+}
+
+OrbitOutcome newtonOrbit(const OrbitSearch& search, int period, const MapState& start) {
+  OrbitOutcome outcome;
+  MapState x = start;
   const DrivePeriodMap map{search.params, search.phase, period};
   PeriodicOrbit& orbit = outcome.orbit;
   orbit.period = period;

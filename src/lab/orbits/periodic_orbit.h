@@ -53,6 +53,10 @@ int periodOfMotion(const OrbitSearch& search, const MapState& start);
 // from the motion's section point that comes back closest after that period.
 OrbitOutcome findPeriodicOrbit(const OrbitSearch& search, const MapState& start);
 
+// Newton's method alone from `start` for an orbit of `period` drive periods (search's
+// tolerance and steps).
+OrbitOutcome newtonOrbit(const OrbitSearch& search, int period, const MapState& start);
+
 // The eigenvalues of a monodromy matrix, largest modulus first.
 std::array<std::complex<double>, 4> floquetMultipliers(const MapMatrix& monodromy);
 
