@@ -221,7 +221,12 @@ Options InteractiveOptions::options() const {
   }
   if (options.dumpText) checkDumpName("--dump-text", *options.dumpText, ".txt");
   if (options.dumpPng) checkDumpName("--dump-png", *options.dumpPng, ".png");
-  if (options.panelDump) checkDumpName("--panel-dump", *options.panelDump, ".csv");
+  if (options.panelDump && *options.panelDump == "-") {
+    // The terminal draws on standard output: the dump cannot share it.
+    if (options.display == DisplayChoice::Terminal) throw OptionError(kPanelDumpOnTheTerminal);
+  } else if (options.panelDump) {
+    checkDumpName("--panel-dump", *options.panelDump, ".csv");
+  }
   return options;
 }
 
@@ -294,8 +299,10 @@ std::string usageText(const CLI::App& root) {
          "  --dump-png FILE      at the end, write the screen's picture to FILE (.png)\n"
          "  --panel              beside the screen, the phase portrait and the drive's\n"
          "                       section as they build up (window and terminal)\n"
-         "  --panel-dump FILE    at the end, write the panel's section points to FILE as\n"
-         "                       collect --section 0 --csv writes them (.csv)\n"
+         "  --panel-dump FILE    write the panel's section points to FILE as collect\n"
+         "                       --section 0 --csv writes them (.csv): the last run's\n"
+         "                       points; - streams every run's to standard output, each\n"
+         "                       after its header (not with the terminal)\n"
          "  --help               show this text\n"
          "  --version            show the program's version\n"
          "\n"
