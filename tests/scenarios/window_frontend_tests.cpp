@@ -210,6 +210,7 @@ class WindowFrontend : public ::testing::Test {
     // The front-end's own figures: among them a line for each first picture at a new
     // window size, written once the X server has it.
     options.environment.push_back("PENDULA_STATS=" + statsPath().string());
+    options.output = outputPath();
     options.errors = errorsPath();
     program_ = std::make_unique<SpawnedProcess>(arguments, options);
     ASSERT_TRUE(program_->started());
@@ -305,6 +306,7 @@ class WindowFrontend : public ::testing::Test {
 
   // Standard error goes outside the program's directory, which holds only its own files.
   std::filesystem::path errorsPath() const { return logs_ / "stderr"; }
+  std::filesystem::path outputPath() const { return logs_ / "stdout"; }
   std::filesystem::path statsPath() const { return logs_ / "stats"; }
 
   TempDir dir_;
@@ -636,6 +638,24 @@ TEST_F(WindowFrontend, PanelLeavesThePictureAsItIsAndClearsAtARestart) {
   EXPECT_EQ(program_->wait(10s), 0) << readFile(errorsPath());
 }
 
+// `rows` (a panel dump: the header, then the rows of one run from its start) are the
+// first rows of collect --section 0 for the same run.
+void expectTheSectionOfCollect(const std::filesystem::path& dir,
+                               const std::vector<std::string>& rows) {
+  ASSERT_GE(rows.size(), 2u);
+  EXPECT_EQ(rows[0], "step,time,right_angle,right_velocity,left_angle,left_velocity");
+  const long lastStep = std::stol(rows.back().substr(0, rows.back().find(',')));
+  const CommandResult collect =
+      runCommand({PENDULA_BINARY, "collect", "--model", "program", "--quiet", "--no-left",
+                  "--no-right", "--section", "0", "--csv", (dir / "collect.csv").string(),
+                  "--store", std::to_string(lastStep + 1000)},
+                 {});
+  ASSERT_EQ(collect.status, 0) << collect.output;
+  const std::vector<std::string> expected = linesOf(readFile(dir / "collect.csv"));
+  ASSERT_GT(expected.size(), rows.size());
+  EXPECT_EQ(rows, std::vector<std::string>(expected.begin(), expected.begin() + rows.size()));
+}
+
 // The points the panel plots are the ones collect --section 0 computes for the same run.
 TEST_F(WindowFrontend, PanelDumpHoldsTheSectionOfCollect) {
   writeFile(dir_ / "video.dat", kVgaVideoDat);
@@ -647,19 +667,19 @@ TEST_F(WindowFrontend, PanelDumpHoldsTheSectionOfCollect) {
   ASSERT_EQ(program_->wait(10s), 0) << readFile(errorsPath());
 
   const std::string dump = readFile(dir_ / "panel.csv");
-  const std::vector<std::string> rows = linesOf(dump);
-  ASSERT_GE(rows.size(), 2u) << dump;
-  EXPECT_EQ(rows[0], "step,time,right_angle,right_velocity,left_angle,left_velocity");
-  const long lastStep = std::stol(rows.back().substr(0, rows.back().find(',')));
-  const CommandResult collect =
-      runCommand({PENDULA_BINARY, "collect", "--model", "program", "--quiet", "--no-left",
-                  "--no-right", "--section", "0", "--csv", (dir_ / "collect.csv").string(),
-                  "--store", std::to_string(lastStep + 1000)},
-                 {});
-  ASSERT_EQ(collect.status, 0) << collect.output;
-  const std::vector<std::string> expected = linesOf(readFile(dir_ / "collect.csv"));
-  ASSERT_GT(expected.size(), rows.size());
-  EXPECT_EQ(rows, std::vector<std::string>(expected.begin(), expected.begin() + rows.size()));
+  expectTheSectionOfCollect(dir_.path(), linesOf(dump));
+}
+
+// "-" streams the dump to standard output: its rows arrive while the program runs.
+TEST_F(WindowFrontend, PanelDumpToStandardOutputStreamsDuringTheRun) {
+  writeFile(dir_ / "video.dat", kVgaVideoDat);
+  start({"--panel", "--panel-dump", "-"});
+  ASSERT_TRUE(eventually([&] { return linesOf(readFile(outputPath())).size() >= 3; }, 60s))
+      << "no section rows on standard output; stderr: " << readFile(errorsPath());
+  EXPECT_FALSE(program_->wait(0ms)) << "the rows came before the end";
+  press({"e"});
+  ASSERT_EQ(program_->wait(10s), 0) << readFile(errorsPath());
+  expectTheSectionOfCollect(dir_.path(), linesOf(readFile(outputPath())));
 }
 
 // Every way of closing ends the program as its E command does, in every state.

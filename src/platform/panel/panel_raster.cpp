@@ -37,12 +37,19 @@ int velocityTickRow(int index) {
   return PanelLayout::kPlotTop + index * DensityArea::kRows / 2 - (index == 2 ? 1 : 0);
 }
 
+const std::uint8_t* PanelRaster::glyphOf(char c, const Glyphs& font) const {
+  // The 8-pixel console font as loaded has no pi at its code-page-437 place; the
+  // 16-pixel font's pi is 8 rows tall (rows 4 to 11) and stands in for it.
+  if (c == kPi && font.height == 8) return fonts_.font16.glyph(static_cast<std::uint8_t>(c)) + 4;
+  return font.glyph(static_cast<std::uint8_t>(c));
+}
+
 void PanelRaster::text(int x, int y, const std::string& line, std::uint32_t colour,
                        const Glyphs& font) {
   for (char c : line) {
     if (x + 8 > kWidth) return;
     if (x >= 0) {
-      const std::uint8_t* glyph = font.glyph(static_cast<std::uint8_t>(c));
+      const std::uint8_t* glyph = glyphOf(c, font);
       for (int row = 0; row < font.height; ++row) {
         for (int bit = 0; bit < 8; ++bit) {
           pixels_[(y + row) * kWidth + x + bit] = (glyph[row] & (0x80 >> bit)) ? colour : 0u;

@@ -62,6 +62,8 @@ class PanelRaster {
                 const PanelColours& colours);
   void drawTrail(const std::vector<PhasePoint>& trail, const DensityArea& area,
                  const PanelColours& colours);
+  // The rows of `c` in `font`.
+  const std::uint8_t* glyphOf(char c, const Glyphs& font) const;
   void text(int x, int y, const std::string& line, std::uint32_t colour, const Glyphs& font);
   void textRightAligned(int right, int y, const std::string& line, std::uint32_t colour);
 

@@ -11,8 +11,6 @@ namespace {
 // Palette indices: the bobs' bright red and the rods' bright magenta for dense cells and
 // the newer half of the trail, their dark forms for sparse cells; grey for text.
 constexpr std::uint8_t kRight = 12, kLeft = 13, kRightSparse = 4, kLeftSparse = 5, kText = 7;
-// A cell whose densest dot reaches this strength is drawn bright.
-constexpr float kDense = 0.7f;
 constexpr int kDotColumns = kTerminalPanelColumns * 2;
 
 void putText(TerminalPicture& picture, int row, int column, std::u32string_view text,
@@ -69,49 +67,49 @@ class DotArea {
     if (recent) recent_[index(which, x, y)] = 1;
   }
 
-  // The dots into the picture's cells: lit where a dot holds a point, in the right
-  // pendulum's colour where it has a dot in the cell (else the left one's), bright where
-  // the cell is dense or holds a recent trail point.
+  // The dots into the picture's cells: lit where a dot holds a point of either pendulum,
+  // in the colour of the one with more points in the cell, bright where the cell is
+  // dense for it or holds one of its recent trail points.
   void draw() const {
     if (rows_ <= 0) return;
     // Dots 1-3 and 7 are the left column from the top, 4-6 and 8 the right one.
     static constexpr std::uint8_t kBits[2][4] = {{0x01, 0x02, 0x04, 0x40},
                                                  {0x08, 0x10, 0x20, 0x80}};
-    const auto toCounts = [](std::uint64_t n) {
-      return static_cast<std::uint32_t>(std::min<std::uint64_t>(n, UINT32_MAX));
-    };
-    const std::uint32_t most = toCounts(most_);
     for (int cellRow = 0; cellRow < rows_; ++cellRow) {
       for (int cellColumn = 0; cellColumn < kTerminalPanelColumns; ++cellColumn) {
         std::uint8_t dots = 0;
-        std::uint8_t colour = 0;
-        for (const Pendulum which : {Pendulum::Left, Pendulum::Right}) {
-          bool any = false, dense = false;
+        struct Share {
+          std::uint64_t sum = 0;
+          bool bright = false;
+        } shares[2];
+        for (const Pendulum which : {Pendulum::Right, Pendulum::Left}) {
+          Share& share = shares[static_cast<int>(which)];
           for (int dx = 0; dx < 2; ++dx) {
             for (int dy = 0; dy < 4; ++dy) {
               const std::size_t i = index(which, cellColumn * 2 + dx, cellRow * 4 + dy);
               if (sums_[i] == 0) continue;
-              any = true;
               dots |= kBits[dx][dy];
-              dense =
-                  dense || densityStrength(toCounts(sums_[i]), most) >= kDense || recent_[i] != 0;
+              share.sum += sums_[i];
+              share.bright = share.bright || dense(sums_[i]) || recent_[i] != 0;
             }
           }
-          if (!any) continue;
-          const bool right = which == Pendulum::Right;
-          colour = dense ? (right ? kRight : kLeft) : (right ? kRightSparse : kLeftSparse);
         }
         if (dots == 0) continue;
+        const bool right = shares[0].sum >= shares[1].sum;
+        const bool bright = shares[right ? 0 : 1].bright;
         TerminalCell& cell =
             picture_.cells[static_cast<std::size_t>(top_ - 1 + cellRow) * picture_.columns +
                            cellColumn];
         cell.glyph = brailleCharacter(dots);
-        cell.colour = colour;
+        cell.colour = bright ? (right ? kRight : kLeft) : (right ? kRightSparse : kLeftSparse);
       }
     }
   }
 
  private:
+  // Two shades cannot show a log scale's gradations; on the square-root scale a dot is
+  // dense from half the fullest's strength on, a quarter of its count.
+  bool dense(std::uint64_t sum) const { return 4 * sum >= most_; }
   std::size_t dots() const { return static_cast<std::size_t>(kDotColumns) * rows_ * 4; }
   std::size_t index(Pendulum which, int x, int y) const {
     return (which == Pendulum::Left ? dots() : 0) + static_cast<std::size_t>(y) * kDotColumns + x;

@@ -2,8 +2,9 @@
 // draws it: the readout and the legend in text, then the phase portrait and the drive's
 // section in braille dots, each under its title and velocity range and over its angle
 // ticks (-pi, 0, pi). The right pendulum is in the bobs' red, the left one in the rods'
-// magenta: bright where a cell is dense (or holds the trail's newer half), dark where
-// it is sparse.
+// magenta (a cell takes the colour of the one with more points in it): bright where a
+// cell is dense, with a dot of at least a quarter of the fullest dot's count (or holds
+// the trail's newer half), dark where it is sparse.
 #pragma once
 
 #include <string>

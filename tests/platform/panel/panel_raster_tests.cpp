@@ -18,6 +18,8 @@ bool showsText(const PanelRaster& raster, int x, int y, const std::string& text,
                std::uint32_t colour) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const std::uint8_t* glyph = font.glyph(static_cast<std::uint8_t>(text[i]));
+    // Pi in 8 rows: the 16-pixel font's (the 8-pixel one has none at code 227).
+    if (text[i] == '\xE3' && font.height == 8) glyph = testFonts().font16.glyph(0xE3) + 4;
     for (int row = 0; row < font.height; ++row) {
       for (int bit = 0; bit < 8; ++bit) {
         const std::uint32_t expected = (glyph[row] & (0x80 >> bit)) ? colour : 0u;
