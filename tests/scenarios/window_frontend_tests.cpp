@@ -663,6 +663,17 @@ TEST_F(WindowFrontend, PanelDumpHoldsTheSectionOfCollect) {
   const auto filled =
       screenshotWhen([](const Picture& p) { return panelAreaPoints(p, kSectionArea) > 0; }, 60s);
   ASSERT_TRUE(filled && panelAreaPoints(*filled, kSectionArea) > 0) << "no section point";
+  // The rows are written as they come, to the temporary file beside the name.
+  const auto writtenSoFar = [&] {
+    for (const std::filesystem::directory_entry& entry :
+         std::filesystem::directory_iterator(dir_.path())) {
+      const std::string name = entry.path().filename().string();
+      if (name != "video.dat" && name != "panel.csv") return linesOf(readFile(entry.path()));
+    }
+    return std::vector<std::string>{};
+  };
+  ASSERT_TRUE(eventually([&] { return writtenSoFar().size() >= 2; })) << "no rows during the run";
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "panel.csv")) << "the name waits for the end";
   press({"e"});
   ASSERT_EQ(program_->wait(10s), 0) << readFile(errorsPath());
 
