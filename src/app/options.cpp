@@ -156,8 +156,8 @@ void InteractiveOptions::addTo(CLI::App& root) {
   dumpPng_option_ = root.add_option("--dump-png", dumpPng_, "the screen's picture at the end");
   unpaced_option_ = root.add_flag("--unpaced", unpaced_, "never wait for a frame");
   panel_option_ = root.add_flag("--panel", panel_, "the analysis panel beside the screen");
-  panelDump_option_ =
-      root.add_option("--panel-dump", panelDump_, "the panel's section points at the end");
+  panelDump_option_ = root.add_option("--panel-dump", panelDump_,
+                                      "the panel's section points (- for standard output)");
   root.add_flag("-h,--help", help_, "show the usage");
   root.add_flag("--version", version_, "show the version");
   interactive_ = {display_option_,  keys_option_,     keysFile_option_, modes_option_,
