@@ -160,9 +160,9 @@ void InteractiveOptions::addTo(CLI::App& root) {
       root.add_option("--dump-png", dumpPng_, "the screen's picture at the end")->type_name("FILE");
   unpaced_option_ = root.add_flag("--unpaced", unpaced_, "never wait for a frame");
   panel_option_ = root.add_flag("--panel", panel_, "the analysis panel beside the screen");
-  panelDump_option_ =
-      root.add_option("--panel-dump", panelDump_, "the panel's section points at the end")
-          ->type_name("FILE");
+  panelDump_option_ = root.add_option("--panel-dump", panelDump_,
+                                      "the panel's section points (- for standard output)")
+                          ->type_name("FILE");
   root.add_flag("-h,--help", help_, "show the usage");
   root.add_flag("--version", version_, "show the version");
   interactive_ = {display_option_,  keys_option_,     keysFile_option_, modes_option_,
@@ -226,7 +226,12 @@ Options InteractiveOptions::options() const {
   }
   if (options.dumpText) checkDumpName("--dump-text", *options.dumpText, ".txt");
   if (options.dumpPng) checkDumpName("--dump-png", *options.dumpPng, ".png");
-  if (options.panelDump) checkDumpName("--panel-dump", *options.panelDump, ".csv");
+  if (options.panelDump && *options.panelDump == "-") {
+    // The terminal draws on standard output: the dump cannot share it.
+    if (options.display == DisplayChoice::Terminal) throw OptionError(kPanelDumpOnTheTerminal);
+  } else if (options.panelDump) {
+    checkDumpName("--panel-dump", *options.panelDump, ".csv");
+  }
   return options;
 }
 
@@ -299,8 +304,10 @@ std::string usageText(const CLI::App& root) {
          "  --dump-png FILE      at the end, write the screen's picture to FILE (.png)\n"
          "  --panel              beside the screen, the phase portrait and the drive's\n"
          "                       section as they build up (window and terminal)\n"
-         "  --panel-dump FILE    at the end, write the panel's section points to FILE as\n"
-         "                       collect --section 0 --csv writes them (.csv)\n"
+         "  --panel-dump FILE    write the panel's section points to FILE as collect\n"
+         "                       --section 0 --csv writes them (.csv): the last run's\n"
+         "                       points; - streams every run's to standard output, each\n"
+         "                       after its header (not with the terminal)\n"
          "  --help               show this text\n"
          "  --version            show the program's version\n"
          "\n"

@@ -24,10 +24,14 @@ struct Options {
   std::optional<std::string> dumpPng;    // --dump-png FILE
   bool unpaced = false;                  // --unpaced
   bool panel = false;                    // --panel: the analysis panel beside the screen
-  std::optional<std::string> panelDump;  // --panel-dump FILE
+  std::optional<std::string> panelDump;  // --panel-dump FILE, "-" for standard output
   bool help = false;                     // --help: print the usage and do nothing else
   bool version = false;                  // --version: print the version and do nothing else
 };
+
+// Why `--panel-dump -` and the terminal front-end do not go together.
+inline constexpr const char* kPanelDumpOnTheTerminal =
+    "--panel-dump -: the terminal front-end draws on standard output; name a file instead";
 
 // A command line that cannot be obeyed; the message is one line naming the problem.
 struct OptionError : std::runtime_error {

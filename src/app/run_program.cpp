@@ -81,6 +81,7 @@ std::unique_ptr<Frontend> chooseFrontend(const Options& options, KeyScript keys)
   std::string whyNot;
   if (auto window = openWindowFrontend(frontendOptions, &whyNot)) return window;
   if (terminalAvailable()) {
+    if (options.panelDump == "-") throw UsageProblem{kPanelDumpOnTheTerminal};
     // A display that was named but shows nothing deserves a word; no display at all
     // is the terminal's usual case.
     if (displayNamed()) complain(whyNot + "; using the terminal");

@@ -152,6 +152,25 @@ TEST(CommandLine, HeadlessRunIgnoresThePanelWithANote) {
   EXPECT_EQ(dumpRow(readFile(dir / "end.txt"), 1).rfind("two coupled pendula", 0), 0u);
 }
 
+// "-" is standard output for the panel's dump: no file name rules apply to it, except
+// that the terminal front-end, which draws on standard output, refuses it.
+TEST(CommandLine, PanelDumpToStandardOutputExceptWithTheTerminal) {
+  TempDir dir;
+  writeFile(dir / "video.dat", kVgaVideoDat);
+  const RunResult headless = runPendula(
+      dir.path(), {"--display=headless", "--keys", "{idle 5}e", "--panel", "--panel-dump", "-"});
+  EXPECT_EQ(headless.status, 0) << headless.stderrText;
+  EXPECT_EQ(headless.stdoutText, "") << "a headless run has no panel";
+
+  const RunResult terminal =
+      runPendula(dir.path(), {"--display=terminal", "--panel", "--panel-dump", "-"});
+  EXPECT_EQ(terminal.status, 2);
+  EXPECT_EQ(terminal.stderrText,
+            "Pendula: --panel-dump -: the terminal front-end draws on standard output; name a "
+            "file instead\n");
+  EXPECT_EQ(terminal.stdoutText, "");
+}
+
 TEST(CommandLine, StrayArgumentsAndEmptyValuesAreNamed) {
   struct Case {
     std::vector<std::string> arguments;

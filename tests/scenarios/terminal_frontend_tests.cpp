@@ -282,11 +282,13 @@ long brailleDots(const std::string& pane, int first, int last, int column) {
 
 // With --panel in a terminal of 120 x 40 the screen (80 x 30) and the panel (30 columns
 // after a blank one) stand centred together: the screen from column 5, the panel from
-// column 86, both from row 6. The panel's section takes its rows 18 to 30.
+// column 86, both from row 6. The panel names its parts: the legend on its row 3, the
+// phase portrait's title on row 4, its braille on rows 5 to 15, its angle ticks on row
+// 16; the section's title on row 17, its braille on rows 18 to 28, its ticks on row 29.
 TEST_F(TerminalFrontend, PanelFillsBesideTheScreenAndClearsAtARestart) {
   writeFile(dir_ / "video.dat", kVgaVideoDat);
   start({"--panel"}, 120, 40);
-  constexpr int kPanelColumn = 86, kSectionFirst = 5 + 18, kSectionLast = 5 + 30;
+  constexpr int kPanelColumn = 86, kSectionFirst = 5 + 18, kSectionLast = 5 + 28;
   ASSERT_TRUE(eventually([&] { return row(6).rfind("    two coupled pendula", 0) == 0; }))
       << screen();
   // The first section point comes after 314 steps, about five seconds at 60 frames.
@@ -298,7 +300,14 @@ TEST_F(TerminalFrontend, PanelFillsBesideTheScreenAndClearsAtARestart) {
       },
       60s))
       << pane;
-  EXPECT_NE(pane.find("section  "), std::string::npos) << pane;
+  EXPECT_NE(row(5 + 3).find("right pendulum  left pendulum"), std::string::npos) << pane;
+  EXPECT_NE(row(5 + 4).find("phase portrait"), std::string::npos) << pane;
+  EXPECT_NE(row(5 + 17).find("section  "), std::string::npos) << pane;
+  for (int ticks : {5 + 16, 5 + 29}) {
+    EXPECT_NE(row(ticks).find("-\u03C0             0    angle    \u03C0"), std::string::npos)
+        << pane;
+  }
+  EXPECT_NE(row(5 + 17).find("v \u00B1"), std::string::npos) << pane;
   EXPECT_GT(brailleDots(pane, 9, kSectionFirst - 2, kPanelColumn), 5) << "no trail:\n" << pane;
 
   // N and Enter ten times restart with the same values; P pauses at the first step.

@@ -1,9 +1,7 @@
-// The analysis panel's data: trail, section points and readout values from the reports.
+// The analysis panel's data: trail, portrait, section and readout values from the reports.
 #include "platform/panel/analysis_panel.h"
 
 #include <cmath>
-
-#include "lab/measures/csv_rows.h"
 
 namespace pendula {
 
@@ -33,17 +31,6 @@ SimState stateOf(const PassReport& r) {
 
 }  // namespace
 
-float wrappedAngle(float angle) {
-  constexpr double kTwoPi = 6.283185307179586476925286766559005768;
-  // The bounds are the float nearest to pi, so that pi itself stays pi and the result
-  // never reaches the float -pi.
-  constexpr double kTop = static_cast<double>(static_cast<float>(kTwoPi / 2));
-  double a = std::fmod(static_cast<double>(angle), kTwoPi);
-  if (a > kTop) a -= kTwoPi;
-  if (a <= -kTop) a += kTwoPi;
-  return static_cast<float>(a);
-}
-
 AnalysisPanel::AnalysisPanel(std::size_t trailLength) : trailLength_(trailLength) {
   ring_.reserve(trailLength_);
 }
@@ -51,7 +38,10 @@ AnalysisPanel::AnalysisPanel(std::size_t trailLength) : trailLength_(trailLength
 void AnalysisPanel::restarted(const PassReport& start) {
   ring_.clear();
   next_ = 0;
+  portrait_.clear();
   section_.clear();
+  newSection_.clear();
+  sectionCount_ = 0;
   last_ = start;
   started_ = true;
   steps_ = 0;
@@ -61,15 +51,24 @@ void AnalysisPanel::restarted(const PassReport& start) {
 
 void AnalysisPanel::passCompleted(const PassReport& report) {
   ++steps_;
+  newSection_.clear();
   // Before the first restart there is no step to interpolate from.
   if (started_ && report.driveFrequency != 0) {
     try {
       lab::appendSectionPoints(paramsOf(report), 0.0f, steps_, stateOf(last_), stateOf(report),
-                               section_);
+                               newSection_);
     } catch (const lab::SectionOverflow&) {
       // A section point beyond the float range cannot be drawn; the run goes on.
     }
+    // One step's crossings: at most lab::kMaxCrossingsPerStep, however fast the drive.
+    for (const lab::SectionCrossing& p : newSection_) {
+      section_.add(Pendulum::Left, p.leftAngle, p.leftVelocity);
+      section_.add(Pendulum::Right, p.rightAngle, p.rightVelocity);
+    }
+    sectionCount_ += newSection_.size();
   }
+  portrait_.add(Pendulum::Left, report.leftAngle, report.leftVelocity);
+  portrait_.add(Pendulum::Right, report.rightAngle, report.rightVelocity);
   const PhasePoint point{wrappedAngle(report.rightAngle), report.rightVelocity,
                          wrappedAngle(report.leftAngle), report.leftVelocity};
   if (ring_.size() < trailLength_) {
@@ -98,13 +97,10 @@ double AnalysisPanel::energy() const {
          0.5 * last_.coupling * (ar - al) * (ar - al);
 }
 
-std::string AnalysisPanel::sectionCsv() const {
-  std::string text = lab::kCsvHeader;
-  for (const lab::SectionCrossing& p : section_) {
-    lab::appendCsvRow(text, p.step, p.time, p.rightAngle, p.rightVelocity, p.leftAngle,
-                      p.leftVelocity);
-  }
-  return text;
+std::size_t AnalysisPanel::storageBytes() const {
+  return sizeof(*this) - sizeof(portrait_) - sizeof(section_) + portrait_.storageBytes() +
+         section_.storageBytes() + ring_.capacity() * sizeof(PhasePoint) +
+         newSection_.capacity() * sizeof(lab::SectionCrossing);
 }
 
 }  // namespace pendula

@@ -1,9 +1,14 @@
-// The analysis panel drawn as pixels (0xRRGGBB), for the window: the readout at the top,
-// the phase portrait (angle in (-pi, pi] across, velocity up) with its fading trail, and
-// the drive's section below it, both pendula in their colours on the emulated screen.
+// The analysis panel drawn as pixels (0xRRGGBB), for the window: the readout and the
+// legend of the pendula's colours at the top, then the phase portrait and the drive's
+// section, each titled, framed, with ticks and labels on both axes: the angle across in
+// (-pi, pi] with ticks at -pi, 0 and pi, the velocity up over the range its points need.
+// Each cell is shaded by how many points it holds; the portrait's last steps are drawn
+// over it as a trail that fades with age.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/panel/analysis_panel.h"
@@ -19,8 +24,13 @@ struct PanelLayout {
   static constexpr int kPhaseTop = 48;
   static constexpr int kSectionTop = 264;
   static constexpr int kAreaHeight = 216;
-  // The velocity range shown, -kVelocityRange to kVelocityRange; beyond it, the edge.
-  static constexpr float kVelocityRange = 5.0f;
+  // Within an area: the title's row, and the first row and column of its cells (one
+  // pixel each, DensityArea::kColumns x kRows, framed by the pixels around them); the
+  // velocity labels stand left of the frame, the angle labels below it.
+  static constexpr int kTitleTop = 2;
+  static constexpr int kPlotTop = 13;
+  static constexpr int kPlotLeft = 43;
+  static constexpr int kAngleLabelsTop = kPlotTop + DensityArea::kRows + 3;
 };
 
 struct PanelColours {
@@ -30,27 +40,36 @@ struct PanelColours {
   std::uint32_t text = 0xAAAAAA;
 };
 
+// The pixel column of an angle tick (-pi, 0, pi) and the pixel row (within an area) of a
+// velocity tick (+range, 0, -range); `index` counts from -pi, respectively from the top.
+int angleTickColumn(int index);
+int velocityTickRow(int index);
+
 class PanelRaster {
  public:
-  explicit PanelRaster(const Glyphs& font) : font_(font) {}
+  // The readout in the 16-pixel font, titles and labels in the 8-pixel one.
+  explicit PanelRaster(const FontSet& fonts) : fonts_(fonts) {}
 
-  // Brings the pixels up to date with `panel`: the readout and the phase portrait
-  // again, the section only with the points added since the last call (all of it again
-  // after a restart). Returns the first and one past the last row that changed.
+  // Draws the whole panel from `panel`. Returns the first and one past the last row
+  // that changed.
   std::pair<int, int> update(const AnalysisPanel& panel, const PanelColours& colours);
 
   const std::vector<std::uint32_t>& pixels() const { return pixels_; }
 
  private:
-  void clearArea(int top, int height, std::uint32_t frame);
-  void plot(int top, float angle, float velocity, std::uint32_t colour, bool large = false);
-  void text(int x, int y, const std::string& line, std::uint32_t colour);
+  // One area: title, frame, ticks, labels and the cells of `area`.
+  void drawArea(int top, const std::string& title, const DensityArea& area, float strongest,
+                const PanelColours& colours);
+  void drawTrail(const std::vector<PhasePoint>& trail, const DensityArea& area,
+                 const PanelColours& colours);
+  // The rows of `c` in `font`.
+  const std::uint8_t* glyphOf(char c, const Glyphs& font) const;
+  void text(int x, int y, const std::string& line, std::uint32_t colour, const Glyphs& font);
+  void textRightAligned(int right, int y, const std::string& line, std::uint32_t colour);
 
-  const Glyphs& font_;
+  const FontSet& fonts_;
   std::vector<std::uint32_t> pixels_ =
       std::vector<std::uint32_t>(PanelLayout::kWidth * PanelLayout::kHeight, 0);
-  std::uint64_t restarts_ = ~std::uint64_t{0};
-  std::size_t sectionDrawn_ = 0;
 };
 
 }  // namespace pendula

@@ -131,19 +131,20 @@ class TerminalFrontend : public Frontend {
 
   // The analysis panel (--panel), right of the screen where the terminal is wide enough.
   bool panelWanted_ = false;
-  std::string panelDump_;
   AnalysisPanel panel_;
+  PanelDump panelDump_;
   TerminalPicture panelShown_;
   int panelNeeds_ = 0;  // the columns the panel needs while it does not fit; 0 otherwise
 };
 
 TerminalFrontend::TerminalFrontend(const FrontendOptions& options)
-    : session_(STDIN_FILENO, STDOUT_FILENO), size_(session_.size()) {
+    : session_(STDIN_FILENO, STDOUT_FILENO),
+      size_(session_.size()),
+      panelDump_(options.panel ? options.panelDump : std::string()) {
   installTerminationHandlers();
   placement_.colour = colourWanted();
   fastForward_ = options.unpaced;
   panelWanted_ = options.panel;
-  panelDump_ = options.panelDump;
   session_.write(kPushTitle);
 }
 
@@ -280,6 +281,7 @@ void TerminalFrontend::draw(const Screen& screen) {
   const bool cleared = shown_.rows != picture.rows || shown_.columns != picture.columns;
   session_.write(drawDifferences(shown_, picture, placement_));
   shown_ = std::move(picture);
+  panelDump_.flush();
   if (!withPanel) return;
   // The screen's full drawing cleared the terminal: the panel's place is blank.
   if (cleared || panelShown_.rows != rows) panelShown_ = blankTerminalPanel(rows);
@@ -386,7 +388,10 @@ void TerminalFrontend::setTitle(const std::string& title) {
 
 void TerminalFrontend::passCompleted(const PassReport& report) {
   progress_.passCompleted(report, Clock::now());
-  if (panelWanted_) panel_.passCompleted(report);
+  if (panelWanted_) {
+    panel_.passCompleted(report);
+    panelDump_.add(panel_.newSectionPoints());
+  }
   const bool collecting = progress_.running();
   if (collecting != collecting_) forceStatus();
   collecting_ = collecting;
@@ -394,7 +399,10 @@ void TerminalFrontend::passCompleted(const PassReport& report) {
 
 void TerminalFrontend::simulationRestarted(const PassReport& start) {
   progress_.restart();
-  if (panelWanted_) panel_.restarted(start);
+  if (panelWanted_) {
+    panel_.restarted(start);
+    panelDump_.restarted();
+  }
   collecting_ = false;
   forceStatus();
 }
@@ -408,7 +416,7 @@ void TerminalFrontend::shutdown(const Screen&) {
   session_.write(kPopTitle);
   session_.restore();
   stats_.report();
-  if (panelWanted_) writePanelDumpIfAsked(panel_, panelDump_);
+  finishPanelDump(panelDump_);
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
-// The analysis panel as terminal cells, right of the emulated screen: the readout in
-// text, the phase portrait and the drive's section in braille dots, the right pendulum
-// in the bobs' red and the left one in the rods' magenta (older trail steps darker).
+// The analysis panel as terminal cells, right of the emulated screen, as the window
+// draws it: the readout and the legend in text, then the phase portrait and the drive's
+// section in braille dots, each under its title and velocity range and over its angle
+// ticks (-pi, 0, pi). The right pendulum is in the bobs' red, the left one in the rods'
+// magenta (a cell takes the colour of the one with more points in it): bright where a
+// cell is dense, with a dot of at least a quarter of the fullest dot's count (or holds
+// the trail's newer half), dark where it is sparse.
 #pragma once
 
 #include <string>
@@ -13,6 +17,9 @@ namespace pendula {
 // The panel's width in terminal columns, and the blank column between it and the screen.
 inline constexpr int kTerminalPanelColumns = 30;
 inline constexpr int kTerminalPanelGap = 1;
+
+// The braille rows of each of the two areas in a panel of `rows` rows.
+int terminalPanelAreaRows(int rows);
 
 // The panel as `rows` rows of kTerminalPanelColumns cells.
 TerminalPicture renderTerminalPanel(const AnalysisPanel& panel, int rows);

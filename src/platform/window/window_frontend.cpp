@@ -12,7 +12,6 @@
 #include <thread>
 #include <utility>
 
-#include "platform/panel/panel_dump.h"
 #include "platform/shared/termination_signals.h"
 #include "platform/shared/window_geometry.h"
 #include "platform/window/window_display.h"
@@ -73,7 +72,8 @@ void WindowFrontend::open() {
   if (options_.panel) {
     size.width += size.width * kPanelParts / kPictureParts;
     panelFonts_ = std::make_unique<FontSet>(loadConsoleFonts());
-    raster_ = std::make_unique<PanelRaster>(panelFonts_->font16);
+    raster_ = std::make_unique<PanelRaster>(*panelFonts_);
+    panelDump_ = std::make_unique<PanelDump>(options_.panelDump);
   }
   // Hidden until its renderer is chosen, and made for OpenGL at once: an OpenGL
   // renderer would otherwise make SDL destroy the window and create another, and the
@@ -212,12 +212,18 @@ void WindowFrontend::setTitle(const std::string& title) {
 
 void WindowFrontend::passCompleted(const PassReport& report) {
   title_.passCompleted(report, Clock::now());
-  if (raster_) panel_.passCompleted(report);
+  if (raster_) {
+    panel_.passCompleted(report);
+    panelDump_->add(panel_.newSectionPoints());
+  }
 }
 
 void WindowFrontend::simulationRestarted(const PassReport& start) {
   title_.simulationRestarted();
-  if (raster_) panel_.restarted(start);
+  if (raster_) {
+    panel_.restarted(start);
+    panelDump_->restarted();
+  }
 }
 
 void WindowFrontend::notice(const std::string& text) {
@@ -234,7 +240,7 @@ void WindowFrontend::refreshTitle() {
 
 void WindowFrontend::shutdown(const Screen&) {
   stats_.report();
-  if (raster_) writePanelDumpIfAsked(panel_, options_.panelDump);
+  if (panelDump_) finishPanelDump(*panelDump_);
   close(true);
   shutDown_ = true;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/panel/analysis_panel.h"
+#include "platform/panel/panel_dump.h"
 #include "platform/panel/panel_raster.h"
 #include "platform/shared/frame_pacer.h"
 #include "platform/shared/frontend_stats.h"
@@ -122,6 +123,7 @@ class WindowFrontend : public Frontend {
   AnalysisPanel panel_;
   std::unique_ptr<FontSet> panelFonts_;
   std::unique_ptr<PanelRaster> raster_;
+  std::unique_ptr<PanelDump> panelDump_;  // the section points of --panel-dump
   SDL_Texture* panelTexture_ = nullptr;
   std::uint64_t panelShownVersion_ = 0;
 };

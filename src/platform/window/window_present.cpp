@@ -119,6 +119,7 @@ void WindowFrontend::drawPanel(const SDL_Rect& target) {
     SDL_UpdateTexture(panelTexture_, &rows, argbPanel_.data() + first * PanelLayout::kWidth,
                       PanelLayout::kWidth * 4);
     panelShownVersion_ = panel_.version();
+    panelDump_->flush();
   }
   if (target.w > 0 && target.h > 0) SDL_RenderCopy(renderer_, panelTexture_, nullptr, &target);
 }

@@ -1,12 +1,15 @@
-// The analysis panel's data: its section points are collect's, its trail keeps the last
-// steps with wrapped angles, and a restart empties both.
+// The analysis panel's data: its section points (streamed to the dump) are collect's,
+// its trail keeps the last steps with wrapped angles, its storage stays the same however
+// long the run, and a restart empties it all.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "lab/collect/sample_writers.h"
 #include "platform/panel/analysis_panel.h"
+#include "platform/panel/panel_dump.h"
 #include "services/runtime/number_forms.h"
+#include "test_support.h"
 
 namespace pendula::testing {
 namespace {
@@ -49,8 +52,8 @@ struct RunCase {
 
 class PanelSection : public ::testing::TestWithParam<RunCase> {};
 
-// The same run fed to the panel (as the run loop reports it) and to collect's CSV
-// writer gives the same rows, byte for byte.
+// The same run fed to the panel (as the run loop reports it), its points streamed to the
+// dump, and to collect's CSV writer gives the same rows, byte for byte.
 TEST_P(PanelSection, EqualsTheSectionOfCollect) {
   const RunCase& c = GetParam();
   PendulumParams params;
@@ -64,16 +67,23 @@ TEST_P(PanelSection, EqualsTheSectionOfCollect) {
   TextSink sink;
   lab::CsvWriter writer(sink, 1, 0.0f);
   writer.start(params, state);
+  TempDir dir;
+  PanelDump dump((dir / "panel.csv").string());
   AnalysisPanel panel;
   panel.restarted(reportOf(params, state));
+  dump.restarted();
   for (int n = 1; n <= c.steps; ++n) {
     rk4Step(params, state);
     state.time = storeSingle(static_cast<long double>(state.time) + params.stepSize);
     writer.sample(n, state);
     panel.passCompleted(reportOf(params, state));
+    dump.add(panel.newSectionPoints());
   }
-  EXPECT_GE(panel.sectionPoints().size(), 3u);
-  EXPECT_EQ(panel.sectionCsv(), sink.text);
+  EXPECT_GE(panel.sectionCount(), 3u);
+  EXPECT_EQ(panel.section().points(), 2 * panel.sectionCount()) << "both pendula, each point";
+  std::string error;
+  ASSERT_TRUE(dump.finish(&error)) << error;
+  EXPECT_EQ(readFile(dir / "panel.csv"), sink.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -106,9 +116,37 @@ TEST(AnalysisPanel, TrailKeepsTheLastStepsWrappedAndARestartEmptiesIt) {
   const std::uint64_t restarts = panel.restarts();
   panel.restarted(report);
   EXPECT_TRUE(panel.trail().empty());
-  EXPECT_TRUE(panel.sectionPoints().empty());
+  EXPECT_EQ(panel.sectionCount(), 0u);
+  EXPECT_EQ(panel.phasePortrait().points(), 0u);
+  EXPECT_EQ(panel.section().points(), 0u);
   EXPECT_EQ(panel.steps(), 0);
   EXPECT_EQ(panel.restarts(), restarts + 1);
+}
+
+// A drive faster than the step puts several section points into every step; a million
+// steps of it leave the panel's storage as it was after the first steps.
+TEST(AnalysisPanel, StorageStaysTheSameThroughAMillionStepsOfAFastDrive) {
+  PassReport report;
+  report.driveFrequency = 942.0f;  // 3 turns in a step of 0.02
+  report.stepSize = 0.02f;
+  report.rodLength = 1.0f;
+  AnalysisPanel panel;
+  panel.restarted(report);
+  std::size_t early = 0;
+  for (int n = 1; n <= 1000000; ++n) {
+    // A state that wanders in angle and velocity, so that the cells and ranges change.
+    report.time = static_cast<float>(n) * report.stepSize;
+    report.rightAngle = 0.001f * static_cast<float>(n % 7919);
+    report.rightVelocity = static_cast<float>(n % 101) - 50.0f;
+    report.leftAngle = -0.002f * static_cast<float>(n % 3571);
+    report.leftVelocity = 0.01f * static_cast<float>(n % 997);
+    panel.passCompleted(report);
+    if (n == 1000) early = panel.storageBytes();
+  }
+  EXPECT_GT(panel.sectionCount(), 2000000u) << "the drive crosses its phase in every step";
+  EXPECT_EQ(panel.phasePortrait().points(), 2000000u);
+  EXPECT_EQ(panel.storageBytes(), early);
+  EXPECT_LT(panel.storageBytes(), 2u * 1024 * 1024);
 }
 
 TEST(AnalysisPanel, AnglesWrapIntoTheHalfOpenRange) {
