@@ -100,6 +100,9 @@ struct Ranges {
 // Pads a range; one narrower than `minimumSpan` grows to it about its centre, so that
 // a cluster of points or a constant line shows as what it is.
 void widen(AxisRange& range, double padFraction, double minimumSpan) {
+  // Far from zero a span must also be wide against the values' own size, or its ends
+  // would round to one number.
+  minimumSpan = std::max(minimumSpan, 1e-6 * std::max(std::fabs(range.min), std::fabs(range.max)));
   if (range.max - range.min < minimumSpan) {
     const double centre = (range.min + range.max) / 2;
     range = {centre - minimumSpan / 2, centre + minimumSpan / 2};

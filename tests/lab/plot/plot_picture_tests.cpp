@@ -21,10 +21,11 @@ using testing::Picture;
 
 constexpr float kPi = static_cast<float>(M_PI);
 
-LoadedInput csvInput(Trajectory run, const std::string& name = "run.csv") {
+LoadedInput csvInput(Trajectory run, const PendulumParams& params = testing::startParams()) {
   LoadedInput input;
-  input.name = name;
+  input.name = "run.csv";
   input.trajectory = std::move(run);
+  input.values.inputs = testing::valuesOf(params);
   return input;
 }
 
@@ -69,7 +70,12 @@ void expectOnlyWhereTheDataIs(const Picture& picture, const PanelFrame& frame, R
                               const Mask& mask, const std::vector<float>& x,
                               const std::vector<float>& y, std::size_t stride,
                               const std::string& what, int atLeast = 50) {
-  const ColourCount count = testing::countColour(picture, frame, colour, mask);
+  // Black is also the ink of the ticks along the frame; the blue's antialiased edges
+  // come within 24 of sky blue.
+  const int inset = colour.r == 0 && colour.g == 0 && colour.b == 0 ? 30 : 3;
+  const Rgb skyBlue = rgbOf(DataColour::SkyBlue);
+  const int tolerance = testing::near(colour, skyBlue, 0) ? 10 : 24;
+  const ColourCount count = testing::countColour(picture, frame, colour, mask, tolerance, inset);
   EXPECT_GE(count.inside, atLeast) << what;
   EXPECT_EQ(count.outside, 0) << what;
   int missing = 0;
@@ -143,7 +149,7 @@ TEST(PlotPicture, TimeFromADatFileRunsAtTheGivenStepSize) {
   input.angles = AngleSeries{run.rightAngle};
   PlotRequest request;
   request.kind = PlotKind::Time;
-  request.params.stepSize = 0.5f;  // stretches time: the axis ends at 800 x 0.5
+  input.values.inputs.stepSize = 0.5;  // stretches time: the axis ends at 800 x 0.5
   const Rendered r = render(request, {input});
   const PanelFrame& frame = r.result.panels[0];
   EXPECT_NEAR(frame.x.max, 400, 1e-3);
@@ -223,8 +229,7 @@ TEST(PlotPicture, TheSpectrumOfADrivenPendulumPeaksAtTheDriveFrequency) {
   const Trajectory run = testing::referenceRun(p, testing::startState(), 20000, 4096, 5);
   PlotRequest request;
   request.kind = PlotKind::Spectrum;
-  request.params = p;
-  const Rendered r = render(request, {csvInput(run)});
+  const Rendered r = render(request, {csvInput(run, p)});
   const PanelFrame& frame = r.result.panels[0];
   // The highest point of the right pendulum's curve.
   int topX = -1, topY = 1000;
@@ -251,17 +256,19 @@ TEST(PlotPicture, EnergyShowsEachQuantityAlongItsOwnCurve) {
   const Trajectory run = testing::referenceRun(uncoupledUndriven(), testing::startState(), 0, 2000);
   PlotRequest request;
   request.kind = PlotKind::Energy;
-  request.params = uncoupledUndriven();
-  const Rendered r = render(request, {csvInput(run)});
+  const Rendered r = render(request, {csvInput(run, uncoupledUndriven())});
   const PanelFrame& frame = r.result.panels[0];
-  const FigureResult figure = buildFigure(request, {csvInput(run)});
+  const FigureResult figure = buildFigure(request, {csvInput(run, uncoupledUndriven())});
   const std::vector<LineSeries>& lines = figure.figure->panels[0].lines;
-  ASSERT_EQ(lines.size(), 5u);
+  ASSERT_EQ(lines.size(), 7u);
+  EXPECT_EQ(lines[3].label, "total");
+  EXPECT_EQ(lines[6].label, "Δtotal − work");
   // With coupling 0 and no drive these two are zero throughout.
   EXPECT_TRUE(std::all_of(lines[2].y.begin(), lines[2].y.end(), [](float v) { return v == 0; }));
-  EXPECT_TRUE(std::all_of(lines[3].y.begin(), lines[3].y.end(), [](float v) { return v == 0; }));
-  // The drive line is drawn over the coupling line, both at zero: look at the others.
-  for (std::size_t i : {0u, 1u, 3u, 4u}) {
+  EXPECT_TRUE(std::all_of(lines[4].y.begin(), lines[4].y.end(), [](float v) { return v == 0; }));
+  // The balance is drawn last, over the coupling and drive lines at zero: look at the
+  // others.
+  for (std::size_t i : {0u, 1u, 3u, 5u, 6u}) {
     Mask mask(1600, 1000);
     mask.addPath(frame, lines[i].x, lines[i].y, 7);
     expectOnlyWhereTheDataIs(r.picture, frame, rgbOf(lines[i].colour), mask, lines[i].x, lines[i].y,

@@ -28,7 +28,11 @@ TEST(SeriesInput, ACsvOfCollectReadsBackEveryValueToTheBit) {
   EXPECT_EQ(read.data->leftAngle, run.leftAngle);
   EXPECT_EQ(read.data->leftVelocity, run.leftVelocity);
   EXPECT_EQ(read.data->step.front(), 4);
-  EXPECT_TRUE(looksLikeCsv((dir / "run.csv").string()));
+  const ReadResult<SeriesFile> either = readSeriesFile((dir / "run.csv").string());
+  ASSERT_TRUE(either.data) << either.error;
+  EXPECT_EQ(either.data->trajectory->rightAngle, run.rightAngle);
+  EXPECT_FALSE(either.data->angles);
+  EXPECT_FALSE(either.data->header);
 }
 
 TEST(SeriesInput, ColumnsAreFoundByTheirNamesAndCrLfLineEndsAreAccepted) {
@@ -43,7 +47,7 @@ TEST(SeriesInput, ColumnsAreFoundByTheirNamesAndCrLfLineEndsAreAccepted) {
   EXPECT_EQ(read.data->rightAngle, (std::vector<float>{3, 7.25f}));
   EXPECT_EQ(read.data->leftAngle, (std::vector<float>{5, 1e-3f}));
   EXPECT_EQ(read.data->leftVelocity, (std::vector<float>{6, -0.5f}));
-  EXPECT_TRUE(looksLikeCsv((dir / "swapped.csv").string()));
+  EXPECT_TRUE(readSeriesFile((dir / "swapped.csv").string()).data->trajectory);
 }
 
 TEST(SeriesInput, ADatFileReadsItsPrintedFormsInOrder) {
@@ -58,7 +62,10 @@ TEST(SeriesInput, ADatFileReadsItsPrintedFormsInOrder) {
     // The printed form keeps seven digits.
     EXPECT_NEAR(read.data->angle[i], angles[i], std::fabs(angles[i]) * 1e-6) << i;
   }
-  EXPECT_FALSE(looksLikeCsv((dir / "r-pend.dat").string()));
+  const ReadResult<SeriesFile> either = readSeriesFile((dir / "r-pend.dat").string());
+  ASSERT_TRUE(either.data) << either.error;
+  EXPECT_FALSE(either.data->trajectory);
+  EXPECT_EQ(either.data->angles->angle, read.data->angle);
 }
 
 TEST(SeriesInput, BadCsvFilesAreOneLineNamingTheFileAndTheLine) {
