@@ -2,10 +2,10 @@
 #include "lab/plot/plot_labels.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "lab/base/model_input_fields.h"
-#include "lab/base/shortest_text.h"
 #include "services/runtime/number_forms.h"
 
 namespace pendula::lab {
@@ -31,7 +31,9 @@ std::string shortNumber(double value) {
     if (!text.empty() && text.front() == ' ') text.erase(0, 1);
     return text;
   }
-  return shortestText(value);
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4g", value);
+  return text;
 }
 
 void setTitle(Figure& figure, const std::string& what, const PlotRequest& request,

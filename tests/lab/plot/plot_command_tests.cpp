@@ -178,6 +178,21 @@ TEST_F(PlotCommand, BadInputIsOneLineAndStatusTwoAndLeavesTheOldPictureAlone) {
                                 "r-pend.dat", "run.csv", "short.csv", "twelve.dat", "words.dat"}));
 }
 
+TEST_F(PlotCommand, ARunBeyondTheFloatRangeIsRefusedNotDrawnWrong) {
+  // A drive of 1e22 throws the right pendulum's velocity far beyond 1e19.
+  const pendula::testing::RunResult collect = pendula::testing::runPendula(
+      dir.path(), {"collect", "--drive-amplitude", "1e22", "--store", "200", "--csv", "r.csv",
+                   "--no-left", "--no-right"});
+  ASSERT_EQ(collect.status, 0) << collect.stderrText;
+  const CommandResult result =
+      runCommand({"plot", "energy", at("r.csv"), "--drive-amplitude", "1e22", "-o", at("e.png")});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err.rfind("Pendula: " + at("r.csv") + ": at step ", 0), 0u) << result.err;
+  EXPECT_NE(result.err.find(", beyond the values a picture can draw\n"), std::string::npos)
+      << result.err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "e.png"));
+}
+
 TEST_F(PlotCommand, FileNamesShowLiterallyInTheTitleWhateverTheyHold) {
   // PLplot's escape character and a byte that is no UTF-8 in the name of the input.
   const std::string name = "a#u#(b)\xff.csv";

@@ -276,6 +276,41 @@ TEST(PlotPicture, EnergyShowsEachQuantityAlongItsOwnCurve) {
   }
 }
 
+TEST(PlotPicture, ExtremeFiniteValuesGetAxesThatHoldThemOrAClearRefusal) {
+  // Velocities at the edge of the float range, the left one constant.
+  Trajectory run;
+  for (int i = 1; i <= 200; ++i) {
+    run.step.push_back(i);
+    run.time.push_back(0.02f * i);
+    run.rightAngle.push_back(0.1f * i);
+    run.rightVelocity.push_back(i % 2 == 0 ? 3.4e38f : -3.4e38f);
+    run.leftAngle.push_back(0);
+    run.leftVelocity.push_back(3.4e38f);
+  }
+  PlotRequest request;
+  request.kind = PlotKind::Phase;
+  const Rendered r = render(request, {csvInput(run)});
+  ASSERT_EQ(r.result.panels.size(), 2u);
+  for (const PanelFrame& frame : r.result.panels) {
+    EXPECT_LT(frame.y.min, frame.y.max);
+    EXPECT_LE(frame.y.min, 3.4e38);
+    EXPECT_GE(frame.y.max, 3.4e38);
+  }
+  const std::vector<float> at = {0.0f}, top = {3.4e38f};
+  Mask leftMask(1600, 1000);
+  leftMask.addPath(r.result.panels[1], at, top, 9);
+  expectOnlyWhereTheDataIs(r.picture, r.result.panels[1], rgbOf(DataColour::Vermillion), leftMask,
+                           at, top, 1, "left at the top of the float range", 3);
+
+  // Their kinetic energy lies beyond the floats a figure holds: a refusal naming it.
+  request.kind = PlotKind::Energy;
+  const FigureResult energy = buildFigure(request, {csvInput(run)});
+  EXPECT_FALSE(energy.figure);
+  EXPECT_EQ(energy.error,
+            "run.csv: at step 1 the kinetic energy is 1.156e+77, beyond the values a picture can "
+            "draw");
+}
+
 TEST(PlotPicture, EveryKindMakesAOnePagePdfAndAnSvgWithItsLabelsAsText) {
   const Trajectory run =
       testing::referenceRun(testing::startParams(), testing::startState(), 0, 600);

@@ -44,8 +44,7 @@ TEST(PlotStop, SigintOrSigtermWhileReadingLeavesNoFile) {
     SpawnedProcess::Options options;
     options.directory = dir / "out";
     options.errors = dir / "errors.txt";
-    SpawnedProcess plot({PENDULA_BINARY, "plot", "time", input.string(), "-o", c.output},
-                        options);
+    SpawnedProcess plot({PENDULA_BINARY, "plot", "time", input.string(), "-o", c.output}, options);
     ASSERT_TRUE(plot.started());
     // The temporary file beside the picture exists once plot handles the signals.
     ASSERT_TRUE(eventually([&] { return !fs::is_empty(dir / "out"); }));
