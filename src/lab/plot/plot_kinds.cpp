@@ -74,7 +74,10 @@ FigureResult timeFigure(const PlotRequest& request, const std::vector<LoadedInpu
   } else {
     panel.yLabel = std::string(quantity) + unit;
   }
-  if (wrap) panel.yRange = kAngleRange;
+  if (wrap) {
+    panel.yRange = kAngleRange;
+    panel.yAngle = true;
+  }
   Figure figure;
   setTitle(figure, request.velocities ? "Velocities over time" : "Angles over time", request,
            inputs);
@@ -105,6 +108,8 @@ FigureResult phaseFigure(const PlotRequest& request, const std::vector<LoadedInp
       s.x = wrapped(angle);
       s.y = velocity;
       s.joined = !section;
+      // Dense portraits and sections show where the motion spends its time.
+      s.shaded = true;
       s.breakAbove = 0;
       return s;
     };
@@ -121,6 +126,7 @@ FigureResult phaseFigure(const PlotRequest& request, const std::vector<LoadedInp
   }
   Figure figure;
   setTitle(figure, section ? "Poincaré section" : "Phase portraits", request, inputs);
+  right.xAngle = left.xAngle = both.xAngle = true;
   if (request.overlay) {
     both.xRange = kAngleRange;
     figure.panels.push_back(std::move(both));

@@ -1,5 +1,7 @@
 // The spectrum picture: log power against angular frequency, with the drive frequency,
-// its multiples and its halves marked.
+// its multiples and its halves marked. The floor of each spectrum, fourteen decades
+// below its top where the rounding of the samples hides everything, lies beneath the
+// axis; a series without power is named in the legend and not drawn.
 #include <cmath>
 #include <limits>
 
@@ -39,6 +41,8 @@ FigureResult spectrumFigure(const PlotRequest& request, const std::vector<Loaded
   panel.logY = true;
   int colour = 0;
   double top = 0;
+  // The highest power, and the highest of the series' floors of rounding noise.
+  double floor = -std::numeric_limits<double>::infinity(), highest = floor;
   auto add = [&](const LoadedInput& input, std::string label, const std::vector<float>& values,
                  double interval) -> std::string {
     if (values.size() < kMinSpectrumSamples) {
@@ -52,10 +56,18 @@ FigureResult spectrumFigure(const PlotRequest& request, const std::vector<Loaded
     if (!std::isfinite(s.frequency.back())) {
       return input.name + ": its samples lie too close in time for a picture of their spectrum";
     }
-    top = std::max(top, visibleTop(s));
     LineSeries line;
-    line.label = std::move(label);
     line.colour = static_cast<DataColour>(colour++ % 6);
+    if (s.silent) {
+      // Nothing to draw; the legend says why.
+      line.label = std::move(label) + ": no power";
+      panel.lines.push_back(std::move(line));
+      return "";
+    }
+    top = std::max(top, visibleTop(s));
+    floor = std::max<double>(floor, s.floor);
+    for (float p : s.logPower) highest = std::max<double>(highest, p);
+    line.label = std::move(label);
     line.x = std::move(s.frequency);
     line.y = std::move(s.logPower);
     panel.lines.push_back(std::move(line));
@@ -88,10 +100,15 @@ FigureResult spectrumFigure(const PlotRequest& request, const std::vector<Loaded
     if (input.values.inputs.driveFrequency != omega) omega = 0;
   }
   double nyquist = 0;
-  for (const LineSeries& line : panel.lines) nyquist = std::max<double>(nyquist, line.x.back());
+  for (const LineSeries& line : panel.lines) {
+    if (!line.x.empty()) nyquist = std::max<double>(nyquist, line.x.back());
+  }
   if (omega > 0) top = std::max(top, 3.5 * omega);
   top = std::min(top, nyquist);
   panel.xRange = AxisRange{0, top};
+  // The floor and the noise just above it lie beneath the y axis, so they do not show as
+  // a flat line.
+  if (floor < highest) panel.yRange = AxisRange{std::min(floor + 0.5, highest - 1), highest + 0.5};
   if (omega > 0) {
     for (int half = 1; half <= 16 && half * omega / 2 <= top; ++half) {
       panel.marks.push_back(half * omega / 2);

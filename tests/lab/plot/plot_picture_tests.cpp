@@ -186,6 +186,8 @@ TEST(PlotPicture, PhaseDrawsEachPendulumsPathCutWhereItsAngleWraps) {
 }
 
 TEST(PlotPicture, ASectionOfAPeriodOneOrbitIsOneSmallCluster) {
+  // Shaded by density, the points draw one disc a pixel, full in the colour only at its
+  // centre: a cluster shows a pixel or two of the very colour.
   // One row every drive period (100 steps), after the transient has died away.
   const Trajectory run = testing::referenceRun(periodOne(), testing::startState(), 3000, 100, 100);
   for (const bool overlay : {false, true}) {
@@ -199,7 +201,7 @@ TEST(PlotPicture, ASectionOfAPeriodOneOrbitIsOneSmallCluster) {
     Mask mask(1600, 1000);
     mask.addPath(frame, angle, run.rightVelocity, 8);
     expectOnlyWhereTheDataIs(r.picture, frame, rgbOf(DataColour::Blue), mask, angle,
-                             run.rightVelocity, 1, overlay ? "overlaid" : "side by side", 5);
+                             run.rightVelocity, 1, overlay ? "overlaid" : "side by side", 1);
     // The cluster is a few pixels across, however the points spread within it.
     int minX = 1600, maxX = 0, minY = 1000, maxY = 0;
     for (int y = static_cast<int>(frame.area.top); y < frame.area.top + frame.area.height; ++y) {
@@ -218,7 +220,7 @@ TEST(PlotPicture, ASectionOfAPeriodOneOrbitIsOneSmallCluster) {
     Mask leftMask(1600, 1000);
     leftMask.addPath(leftFrame, origin, origin, 9);
     expectOnlyWhereTheDataIs(r.picture, leftFrame, rgbOf(DataColour::Vermillion), leftMask, origin,
-                             origin, 1, "left at rest", 3);
+                             origin, 1, "left at rest", 1);
   }
 }
 
