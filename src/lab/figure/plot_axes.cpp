@@ -39,7 +39,7 @@ AxisStyle axisStyleOf(const AxisRange& range, bool angle, bool log) {
   const double largest = std::max(std::fabs(range.min), std::fabs(range.max));
   if (!(largest > 0) || !std::isfinite(largest)) return style;
   const int exponent = static_cast<int>(std::floor(std::log10(largest)));
-  if (exponent >= 4 || exponent <= -3) style.exponent = exponent;
+  if (exponent >= 4 || exponent <= -4) style.exponent = exponent;
   return style;
 }
 
