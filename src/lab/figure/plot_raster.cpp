@@ -138,7 +138,7 @@ void RasterLayer::shadedPoints(const PointSeries& series, double radius) {
 }
 
 // A shaded path: each pixel the path covers keeps a share of its coverage that rises
-// with the log of how often the path passes through it or its neighbours, from 0.4
+// with the log of how often the path passes through it or its neighbours, from half
 // where it passes once to full where it passes most; the count follows the path, not
 // how densely it was sampled.
 void RasterLayer::shadePath(const PointSeries& series) {
@@ -203,7 +203,7 @@ void RasterLayer::shadePath(const PointSeries& series) {
   for (std::size_t i = 0; i < coverage_.size(); ++i) {
     if (coverage_[i] == 0) continue;
     const double strength =
-        near[i] > 0 ? 0.4 + 0.6 * std::log(static_cast<double>(near[i])) / logDensest : 0.4;
+        near[i] > 0 ? 0.5 + 0.5 * std::log(static_cast<double>(near[i])) / logDensest : 0.5;
     coverage_[i] = static_cast<std::uint8_t>(std::lround(coverage_[i] * strength));
   }
 }
