@@ -54,6 +54,11 @@ void LineReader::refill() {
   filled_ -= start_;
   start_ = 0;
   for (;;) {
+    // A stop asked for between two reads ends the reading before it waits on a pipe.
+    if (interrupted_ != nullptr && interrupted_()) {
+      stopped = true;
+      return;
+    }
     errno = 0;
     const std::size_t got =
         std::fread(buffer_.data() + filled_, 1, buffer_.size() - filled_, file_);

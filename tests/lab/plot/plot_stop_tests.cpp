@@ -36,7 +36,8 @@ TEST(PlotStop, SigintOrSigtermWhileReadingLeavesNoFile) {
     ASSERT_EQ(mkfifo(input.c_str(), 0600), 0);
     // Opened for reading and writing, the FIFO does not wait for its reader; the rows
     // wait in it for plot, which then waits for more until the test closes it.
-    const int fifo = ::open(input.c_str(), O_RDWR);
+    // Not inherited by plot, which would then hold a writer of its own input.
+    const int fifo = ::open(input.c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(fifo, 0);
     const std::string rows = std::string(lab::kCollectHeader) + "\n1,0.02,0,3,0,0\n";
     ASSERT_EQ(::write(fifo, rows.data(), rows.size()), static_cast<ssize_t>(rows.size()));
