@@ -140,6 +140,8 @@ bool endsWith(const std::string& text, const std::string& end) {
 
 void refuseRepeats(const CLI::App& command) {
   for (const CLI::Option* option : command.get_options()) {
+    // A list (plot's INPUT...) holds one result per value it was given.
+    if (option->get_items_expected_max() > 1) continue;
     if (option->count() > 1) {
       throw OptionError(option->get_name(false, true) + " is given more than once");
     }

@@ -37,8 +37,8 @@ struct PointSeries {
   std::vector<float> y;
   bool joined = false;
   float breakAbove = 0;  // a joined path is cut where neighbouring x differ by more
-  // Points only: where several fall into one pixel it is drawn darker, so that the
-  // density of millions of points shows.
+  // Where several points fall into one pixel it is drawn darker, so that the density of
+  // millions of points shows; a joined path is darker where it spends more samples.
   bool shaded = false;
 };
 
@@ -77,7 +77,9 @@ struct ColourBar {
 struct Panel {
   std::string xLabel;
   std::string yLabel;
-  bool logY = false;                // y values are log10 of the quantity; ticks read 10^n
+  bool logY = false;    // y values are log10 of the quantity; ticks read 10^n
+  bool xAngle = false;  // a wrapped angle's axis: ticks at multiples of π/2
+  bool yAngle = false;
   std::optional<AxisRange> xRange;  // else from the data
   std::optional<AxisRange> yRange;
   std::vector<LineSeries> lines;

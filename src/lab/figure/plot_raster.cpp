@@ -1,7 +1,8 @@
 // Antialiased discs and wide line segments as pixel coverage. A series is drawn into a
 // coverage buffer first (taking the larger coverage where its marks overlap), then laid
 // over the layer in its colour, so that a series never darkens where it crosses itself;
-// a shaded series sets each disc's strength by how many points fall into its pixel.
+// a shaded series sets each disc's strength by how many points fall into its pixel, a
+// shaded path each pixel's by how many samples lie near it.
 #include "lab/figure/plot_raster.h"
 
 #include <algorithm>
@@ -136,6 +137,77 @@ void RasterLayer::shadedPoints(const PointSeries& series, double radius) {
   paint(series.colour);
 }
 
+// A shaded path: each pixel the path covers keeps a share of its coverage that rises
+// with the log of how often the path passes through it or its neighbours, from half
+// where it passes once to full where it passes most; the count follows the path, not
+// how densely it was sampled.
+void RasterLayer::shadePath(const PointSeries& series) {
+  const std::size_t n = std::min(series.x.size(), series.y.size());
+  const int columns = frame_.columns, rows = frame_.rows;
+  std::vector<std::uint32_t> passes(coverage_.size(), 0);
+  // Each piece of the path counts once in every pixel it runs through.
+  long lastCell = -1;
+  const auto pass = [&](double x, double y) {
+    if (!(x >= 0 && x < columns && y >= 0 && y < rows)) {
+      lastCell = -1;
+      return;
+    }
+    const long cell = static_cast<long>(y) * columns + static_cast<long>(x);
+    if (cell == lastCell) return;
+    lastCell = cell;
+    std::uint32_t& count = passes[static_cast<std::size_t>(cell)];
+    if (count < UINT32_MAX) ++count;
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    const double x1 = px(series.x[i]), y1 = py(series.y[i]);
+    const bool cut = i == 0 || (series.breakAbove > 0 &&
+                                std::fabs(series.x[i] - series.x[i - 1]) > series.breakAbove);
+    if (cut) {
+      lastCell = -1;
+      pass(x1, y1);
+      continue;
+    }
+    const double x0 = px(series.x[i - 1]), y0 = py(series.y[i - 1]);
+    const double span = std::max(std::fabs(x1 - x0), std::fabs(y1 - y0));
+    // A piece far longer than the picture is wide runs straight out of it.
+    const int steps = static_cast<int>(std::min(std::ceil(span), 4.0 * (columns + rows)));
+    for (int k = 1; k <= steps; ++k) {
+      const double t = static_cast<double>(k) / steps;
+      pass(x0 + (x1 - x0) * t, y0 + (y1 - y0) * t);
+    }
+  }
+  // The most passes within a pixel, so that the whole width of the path takes them.
+  std::vector<std::uint32_t> across(passes.size(), 0), near(passes.size(), 0);
+  for (int y = 0; y < rows; ++y) {
+    for (int x = 0; x < columns; ++x) {
+      std::uint32_t most = 0;
+      for (int dx = std::max(0, x - 1); dx <= std::min(columns - 1, x + 1); ++dx) {
+        most = std::max(most, passes[static_cast<std::size_t>(y) * columns + dx]);
+      }
+      across[static_cast<std::size_t>(y) * columns + x] = most;
+    }
+  }
+  std::uint32_t densest = 0;
+  for (int y = 0; y < rows; ++y) {
+    for (int x = 0; x < columns; ++x) {
+      std::uint32_t most = 0;
+      for (int dy = std::max(0, y - 1); dy <= std::min(rows - 1, y + 1); ++dy) {
+        most = std::max(most, across[static_cast<std::size_t>(dy) * columns + x]);
+      }
+      near[static_cast<std::size_t>(y) * columns + x] = most;
+      densest = std::max(densest, most);
+    }
+  }
+  if (densest <= 1) return;
+  const double logDensest = std::log(static_cast<double>(densest));
+  for (std::size_t i = 0; i < coverage_.size(); ++i) {
+    if (coverage_[i] == 0) continue;
+    const double strength =
+        near[i] > 0 ? 0.5 + 0.5 * std::log(static_cast<double>(near[i])) / logDensest : 0.5;
+    coverage_[i] = static_cast<std::uint8_t>(std::lround(coverage_[i] * strength));
+  }
+}
+
 void RasterLayer::fill(const CellMap& cells) {
   if (cells.columns <= 0 || cells.rows <= 0) return;
   cairo_surface_flush(surface_);
@@ -217,6 +289,7 @@ void RasterLayer::draw(const PointSeries& series, double pixelsPerUnit) {
     lastX = x;
     lastY = y;
   }
+  if (series.shaded) shadePath(series);
   paint(series.colour);
 }
 

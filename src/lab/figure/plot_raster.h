@@ -42,6 +42,7 @@ class RasterLayer {
   void cover(int x, int y, double coverage);
   void disc(double x, double y, double radius, double strength = 1.0);
   void shadedPoints(const PointSeries& series, double radius);
+  void shadePath(const PointSeries& series);
   void segment(double x0, double y0, double x1, double y1, double width);
   void paint(DataColour colour);
 

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <limits>
 
+#include "lab/figure/plot_axes.h"
 #include "lab/figure/plot_raster.h"
 #include "lab/figure/plot_reduce.h"
 #include "lab/figure/plot_svg_image.h"
@@ -72,8 +73,12 @@ struct Viewport {
   double xMin, xMax, yMin, yMax;
 };
 
-Viewport viewportOf(int index, int count, bool withLegend) {
-  if (count <= 1) return {0.085, withLegend ? 0.76 : 0.965, 0.13, 0.90};
+// A legend beside a single panel holds labels of about 15 characters; longer ones take
+// their room from the panel.
+Viewport viewportOf(int index, int count, bool withLegend, std::size_t legendCharacters = 0) {
+  const double legendRoom =
+      0.0125 * static_cast<double>(std::max<std::size_t>(legendCharacters, 15) - 15);
+  if (count <= 1) return {0.085, withLegend ? std::max(0.5, 0.76 - legendRoom) : 0.965, 0.13, 0.90};
   const double gap = 0.09;
   const double left = 0.085;
   const double right = 0.975;
@@ -92,6 +97,19 @@ int labelledSeries(const Panel& panel) {
 
 bool needsLegend(const Panel& panel) { return labelledSeries(panel) > 1; }
 
+// The characters (UTF-8 code points) of the longest label in the legend.
+std::size_t longestLabel(const Panel& panel) {
+  std::size_t longest = 0;
+  const auto count = [](const std::string& text) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+      return (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+    }));
+  };
+  for (const LineSeries& line : panel.lines) longest = std::max(longest, count(line.label));
+  for (const PointSeries& points : panel.points) longest = std::max(longest, count(points.label));
+  return longest;
+}
+
 // The data range of a panel, padded so that no curve runs along the frame.
 struct Ranges {
   AxisRange x, y;
@@ -100,6 +118,9 @@ struct Ranges {
 // Pads a range; one narrower than `minimumSpan` grows to it about its centre, so that
 // a cluster of points or a constant line shows as what it is.
 void widen(AxisRange& range, double padFraction, double minimumSpan) {
+  // Far from zero a span must also be wide against the values' own size, or its ends
+  // would round to one number.
+  minimumSpan = std::max(minimumSpan, 1e-6 * std::max(std::fabs(range.min), std::fabs(range.max)));
   if (range.max - range.min < minimumSpan) {
     const double centre = (range.min + range.max) / 2;
     range = {centre - minimumSpan / 2, centre + minimumSpan / 2};
@@ -384,12 +405,29 @@ void drawColourBar(const ColourBar& bar, Target& target, PictureFormat format, P
   plmtex("l", 1.0, 0.5, 0.5, literal(bar.label).c_str());
 }
 
+// About the width of `text` at the current character size, a little more rather than
+// less (each character as wide as three quarters of its height), in world units of
+// the x axis over `range` in viewport `vp`.
+double labelWidth(const std::string& text, const AxisRange& range, const Viewport& vp) {
+  PLFLT pageXMin = 0, pageXMax = 0, pageYMin = 0, pageYMax = 0;
+  plgspa(&pageXMin, &pageXMax, &pageYMin, &pageYMax);
+  PLFLT defaultHeight = 0, height = 0;
+  plgchr(&defaultHeight, &height);
+  const auto characters = std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xc0) != 0x80;  // UTF-8 continuation bytes
+  });
+  const double millimetres = 0.75 * height * static_cast<double>(characters);
+  const double panelMillimetres = (vp.xMax - vp.xMin) * (pageXMax - pageXMin);
+  return panelMillimetres > 0 ? millimetres / panelMillimetres * (range.max - range.min) : 0;
+}
+
 PanelFrame drawPanel(const Panel& panel, int index, int count, Target& target, PictureFormat format,
                      PictureSize size) {
   const bool legend = needsLegend(panel) && !panel.colourBar;
   // A legend or a colour bar beside a single panel takes room at its right.
   const bool aside = (legend || panel.colourBar) && count == 1;
-  const Viewport vp = viewportOf(index, count, aside);
+  const std::size_t legendCharacters = legend && count == 1 ? longestLabel(panel) : 0;
+  const Viewport vp = viewportOf(index, count, aside, legendCharacters);
   const Ranges ranges = rangesOf(panel);
   plvpor(vp.xMin, vp.xMax, vp.yMin, vp.yMax);
   plwind(ranges.x.min, ranges.x.max, ranges.y.min, ranges.y.max);
@@ -397,11 +435,17 @@ PanelFrame drawPanel(const Panel& panel, int index, int count, Target& target, P
   // The grid first, so that the data lies over it.
   plcol0(kGrid);
   plwidth(1.0);
+  const AxisStyle xStyle = axisStyleOf(ranges.x, panel.xAngle, false);
+  const AxisStyle yStyle = axisStyleOf(ranges.y, panel.yAngle, panel.logY);
+  const double xTick = majorTickOf(xStyle);
   // A log axis of many decades labels every second or third one.
-  const double yTick = panel.logY ? std::ceil((ranges.y.max - ranges.y.min) / 8) : 0;
-  plbox("g", 0, 0, "g", yTick, 0);
+  const double yTick =
+      panel.logY ? std::ceil((ranges.y.max - ranges.y.min) / 8) : majorTickOf(yStyle);
+  const PLINT xSub = xStyle.inPi ? 2 : 0;
+  const PLINT ySub = yStyle.inPi ? 2 : 0;
+  plbox("g", xTick, xSub, "g", yTick, ySub);
 
-  const PlotArea area = plotAreaOf(index, count, aside, size);
+  const PlotArea area = areaOf(vp, size);
   const RasterFrame frame = rasterFrameOf(area, ranges.x, ranges.y, format);
   if (panel.cells) {
     RasterLayer layer(frame);
@@ -418,7 +462,9 @@ PanelFrame drawPanel(const Panel& panel, int index, int count, Target& target, P
     target.paintLayer(layer, frame);
   }
 
-  // Guide marks (a spectrum's drive frequency and its multiples) beneath the data.
+  // Guide marks (a spectrum's drive frequency and its multiples) beneath the data, each
+  // labelled where its label has room beside the last one written.
+  double labelsEnd = -std::numeric_limits<double>::infinity();
   for (std::size_t i = 0; i < panel.marks.size(); ++i) {
     const double x = panel.marks[i];
     if (x < ranges.x.min || x > ranges.x.max) continue;
@@ -429,8 +475,13 @@ PanelFrame drawPanel(const Panel& panel, int index, int count, Target& target, P
     pllsty(1);
     if (i < panel.markLabels.size() && !panel.markLabels[i].empty()) {
       plschr(0, 0.8);
-      plptex(x, ranges.y.max - (ranges.y.max - ranges.y.min) * 0.035, 0, 0, 0.5,
-             literal(panel.markLabels[i]).c_str());
+      const std::string text = literal(panel.markLabels[i]);
+      const double half = labelWidth(text, ranges.x, vp) / 2;
+      const double gap = half / 2;
+      if (x - half > labelsEnd + gap && x + half <= ranges.x.max) {
+        plptex(x, ranges.y.max - (ranges.y.max - ranges.y.min) * 0.035, 0, 0, 0.5, text.c_str());
+        labelsEnd = x + half;
+      }
       plschr(0, 1.0);
     }
   }
@@ -451,9 +502,13 @@ PanelFrame drawPanel(const Panel& panel, int index, int count, Target& target, P
 
   plwidth(1.0);
   plcol0(kInk);
-  plbox("bcnst", 0, 0, panel.logY ? "bcnstvl" : "bcnstv", yTick, 0);
-  plmtex("b", 3.0, 0.5, 0.5, literal(panel.xLabel).c_str());
-  plmtex("l", 4.6, 0.5, 0.5, literal(panel.yLabel).c_str());
+  useAxisStyles(xStyle, yStyle);
+  const std::string xOptions = std::string("bcnst") + customOption(xStyle);
+  const std::string yOptions =
+      std::string(panel.logY ? "bcnstvl" : "bcnstv") + customOption(yStyle);
+  plbox(xOptions.c_str(), xTick, xSub, yOptions.c_str(), yTick, ySub);
+  plmtex("b", 3.0, 0.5, 0.5, literal(labelWithMultiplier(panel.xLabel, xStyle)).c_str());
+  plmtex("l", 4.6, 0.5, 0.5, literal(labelWithMultiplier(panel.yLabel, yStyle)).c_str());
   if (legend) drawLegend(panel, count == 1);
   if (panel.colourBar && count == 1) drawColourBar(*panel.colourBar, target, format, size);
   return {area, ranges.x, ranges.y};

@@ -7,15 +7,18 @@
 
 #include "lab/figure/plot_figure.h"
 #include "lab/plot/plot_request.h"
+#include "lab/plot/plot_values.h"
 #include "lab/plot/series_input.h"
 
 namespace pendula::lab {
 
-// One input file as read: a CSV of collect or a .dat file of angles.
+// One input file as read: a CSV of collect or a .dat file of angles, and the run's
+// values it is drawn with.
 struct LoadedInput {
   std::string name;
   std::optional<Trajectory> trajectory;
   std::optional<AngleSeries> angles;
+  InputValues values;
 };
 
 struct FigureResult {
@@ -25,8 +28,8 @@ struct FigureResult {
 
 FigureResult buildFigure(const PlotRequest& request, const std::vector<LoadedInput>& inputs);
 
-// The title says what the picture shows and of which files; the subtitle names the
-// parameters that differ from their start-up values.
-void setTitle(Figure& figure, const std::string& what, const PlotRequest& request);
+// The kinds drawn in files of their own.
+FigureResult spectrumFigure(const PlotRequest& request, const std::vector<LoadedInput>& inputs);
+FigureResult energyFigure(const PlotRequest& request, const std::vector<LoadedInput>& inputs);
 
 }  // namespace pendula::lab

@@ -59,6 +59,8 @@ Spectrum powerSpectrum(std::span<const float> values, double interval) {
     top = std::max(top, power[k - 1]);
   }
   const double floor = top > 0 ? std::log10(top) - 14 : -14;
+  spectrum.floor = static_cast<float>(floor);
+  spectrum.silent = !(top > 0);
   spectrum.frequency.resize(bins - 1);
   spectrum.logPower.resize(bins - 1);
   for (std::size_t k = 1; k < bins; ++k) {

@@ -1,14 +1,33 @@
 // Runs a plot request: the output name is proved first, then every input is read in
 // full, the figure built and rendered in memory, and the file written in one atomic step.
+// SIGINT and SIGTERM stop it between these steps (and while an input is read), with
+// the temporary file removed.
 #include "lab/plot/plot_run.h"
 
+#include <csignal>
 #include <cstring>
 
+#include "lab/base/lab_errors.h"
+#include "lab/base/model_input_fields.h"
+#include "lab/base/stop_signals.h"
 #include "lab/figure/plot_render.h"
 #include "lab/plot/plot_kinds.h"
 #include "services/files/atomic_output.h"
 
 namespace pendula::lab {
+namespace {
+
+const char* kPrefix = "Pendula: ";
+
+int stopped(AtomicOutput& output, std::ostream& err) {
+  output.abandon();
+  const int signal = stopSignal();
+  err << kPrefix << "stopped by " << (signal == SIGINT ? "SIGINT" : "SIGTERM")
+      << "; no file was written\n";
+  return 128 + signal;
+}
+
+}  // namespace
 
 std::optional<PlotKind> plotKindNamed(const std::string& name) {
   if (name == "time") return PlotKind::Time;
@@ -20,73 +39,87 @@ std::optional<PlotKind> plotKindNamed(const std::string& name) {
 }
 
 int runPlot(const PlotRequest& request, std::ostream& err) {
-  const char* prefix = "Pendula: ";
   const std::optional<PictureFormat> format = formatOfFileName(request.output);
   if (!format) {
-    err << prefix << request.output << ": the picture's name must end in .png, .pdf or .svg\n";
+    err << kPrefix << request.output << ": the picture's name must end in .png, .pdf or .svg\n";
     return kExitBadInput;
   }
   if (request.inputs.empty()) {
-    err << prefix << "no input: give a CSV of collect or .dat files\n";
+    err << kPrefix << "no input: give a CSV of collect or .dat files\n";
     return kExitBadInput;
   }
+  // From here a signal is a request to stop, seen before the temporary file exists.
+  const StopSignals signals;
   AtomicOutput output;
   if (const int error = output.open(request.output); error != 0) {
-    err << prefix << request.output << ": cannot write: " << std::strerror(error) << "\n";
+    err << kPrefix << request.output << ": cannot write: " << std::strerror(error) << "\n";
     return kExitIoFailure;
   }
 
   std::vector<LoadedInput> inputs;
+  std::vector<std::string> notes;
   for (const std::string& name : request.inputs) {
-    LoadedInput input;
-    input.name = name;
-    std::string error;
-    if (looksLikeCsv(name)) {
-      ReadResult<Trajectory> read = readCollectCsv(name);
-      input.trajectory = std::move(read.data);
-      error = read.error;
-    } else {
-      ReadResult<AngleSeries> read = readAngleFile(name);
-      input.angles = std::move(read.data);
-      error = read.error;
-    }
-    if (!error.empty()) {
-      err << prefix << error << "\n";
+    ReadResult<SeriesFile> read = readSeriesFile(name, stopRequested);
+    if (stopRequested()) return stopped(output, err);
+    if (!read.data) {
+      err << kPrefix << read.error << "\n";
       return kExitBadInput;
     }
+    LoadedInput input;
+    input.name = name;
+    input.trajectory = std::move(read.data->trajectory);
+    input.angles = std::move(read.data->angles);
+    input.values = valuesFor(request, read.data->header);
+    const std::string note =
+        assumedValuesNote(name, input.values, valuesUsed(request, input.trajectory.has_value()));
+    if (!note.empty()) notes.push_back(note);
     inputs.push_back(std::move(input));
   }
 
   FigureResult figure = buildFigure(request, inputs);
   inputs.clear();
+  if (stopRequested()) return stopped(output, err);
   if (!figure.figure) {
-    err << prefix << figure.error << "\n";
+    err << kPrefix << figure.error << "\n";
     return kExitBadInput;
   }
   const PictureSize size = request.size.value_or(defaultSize(*format));
   RenderResult picture = renderFigure(*figure.figure, *format, size);
+  if (stopRequested()) return stopped(output, err);
   if (!picture.error.empty()) {
-    err << prefix << picture.error << "\n";
+    err << kPrefix << picture.error << "\n";
     return kExitBadInput;
   }
-  int error = output.write(picture.bytes);
+  int error = output.write(picture.bytes, stopRequested);
+  if (stopRequested()) return stopped(output, err);
   if (error == 0) error = output.commit();
   if (error != 0) {
     output.abandon();
-    err << prefix << request.output << ": cannot write: " << std::strerror(error) << "\n";
+    err << kPrefix << request.output << ": cannot write: " << std::strerror(error) << "\n";
     return kExitIoFailure;
   }
+  for (const std::string& note : notes) err << kPrefix << "note: " << note << "\n";
   return 0;
 }
 
 int plotCollectedRun(const std::string& input, PlotKind kind, const std::string& output,
                      const PendulumParams& params, std::ostream& err, const std::string& model) {
   PlotRequest request;
-  request.model = model;
   request.kind = kind;
   request.inputs = {input};
   request.output = output;
-  request.params = params;
+  // The run's own values, as the options of plot would give them.
+  ModelInputs values;
+  values.rightFriction = params.rightFriction;
+  values.driveAmplitude = params.driveAmplitude;
+  values.driveFrequency = params.driveFrequency;
+  values.leftFriction = params.leftFriction;
+  values.coupling = params.coupling;
+  values.stepSize = params.stepSize;
+  for (const ModelInputField& field : kModelInputFields) {
+    request.options.inputs[field.name] = values.*field.member;
+  }
+  request.options.model = model;
   return runPlot(request, err);
 }
 

@@ -1,5 +1,7 @@
 // Reading the CSV files of `collect` and the `.dat` angle files, streamed line by line
 // so that a series of ten million rows needs no more than its own columns in memory.
+// A file is opened once and told apart by its first line that is no comment, so that
+// a pipe serves as well as a file.
 #include "lab/plot/series_input.h"
 
 #include <array>
@@ -11,81 +13,10 @@
 #include <memory>
 #include <string_view>
 
+#include "lab/plot/line_reader.h"
+
 namespace pendula::lab {
 namespace {
-
-// A line longer than this is no line of either format: a wrong file, read no further.
-constexpr std::size_t kMaxLineLength = 4096;
-
-// One line at a time from a file read in large blocks; the line end (LF or CR LF) is
-// not part of the line.
-class LineReader {
- public:
-  explicit LineReader(std::FILE* file) : file_(file), buffer_(1 << 20) {}
-
-  // The next line, or nothing at the end of the file. Sets `tooLong` for a line that
-  // exceeds kMaxLineLength and `failed` for a read error.
-  std::optional<std::string_view> next() {
-    for (;;) {
-      const char* begin = buffer_.data() + start_;
-      const char* end = buffer_.data() + filled_;
-      const char* newline = static_cast<const char*>(std::memchr(begin, '\n', end - begin));
-      if (newline != nullptr) {
-        std::string_view line(begin, newline - begin);
-        start_ = newline + 1 - buffer_.data();
-        ++lineNumber_;
-        return trimCarriageReturn(line);
-      }
-      if (filled_ - start_ > kMaxLineLength) {
-        ++lineNumber_;
-        tooLong = true;
-        return std::nullopt;
-      }
-      if (atEnd_) {
-        if (start_ == filled_) return std::nullopt;
-        std::string_view line(begin, end - begin);
-        start_ = filled_;
-        ++lineNumber_;
-        return trimCarriageReturn(line);
-      }
-      refill();
-    }
-  }
-
-  std::size_t lineNumber() const { return lineNumber_; }
-  bool tooLong = false;
-  bool failed = false;
-  int failure = 0;
-
- private:
-  static std::string_view trimCarriageReturn(std::string_view line) {
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    return line;
-  }
-
-  void refill() {
-    std::memmove(buffer_.data(), buffer_.data() + start_, filled_ - start_);
-    filled_ -= start_;
-    start_ = 0;
-    const std::size_t got =
-        std::fread(buffer_.data() + filled_, 1, buffer_.size() - filled_, file_);
-    filled_ += got;
-    if (got == 0) {
-      atEnd_ = true;
-      if (std::ferror(file_)) {
-        failed = true;
-        failure = errno;
-      }
-    }
-  }
-
-  std::FILE* file_;
-  std::vector<char> buffer_;
-  std::size_t start_ = 0;
-  std::size_t filled_ = 0;
-  std::size_t lineNumber_ = 0;
-  bool atEnd_ = false;
-};
 
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
@@ -141,6 +72,9 @@ FilePointer openForReading(const std::string& path, std::string& error) {
   return file;
 }
 
+// The error of a read that a stop request ended; the caller reports the stop instead.
+constexpr const char* kReadStopped = "the reading was stopped";
+
 std::string readFailure(const std::string& path, const LineReader& reader) {
   if (reader.tooLong) {
     return at(path, reader.lineNumber()) + "the line is longer than " +
@@ -149,28 +83,10 @@ std::string readFailure(const std::string& path, const LineReader& reader) {
   return openError(path, reader.failure);
 }
 
-}  // namespace
-
-bool looksLikeCsv(const std::string& path) {
-  FilePointer file(std::fopen(path.c_str(), "rb"));
-  if (!file) return false;
-  std::array<char, kMaxLineLength> start{};
-  const std::size_t got = std::fread(start.data(), 1, start.size(), file.get());
-  const std::string_view head(start.data(), got);
-  return head.substr(0, head.find('\n')).find(',') != std::string_view::npos;
-}
-
-ReadResult<Trajectory> readCollectCsv(const std::string& path) {
+// The rows of a CSV after its header row `header` (line `headerLine`).
+ReadResult<Trajectory> csvRows(const std::string& path, LineReader& reader, std::string_view header,
+                               std::size_t headerLine) {
   std::string error;
-  FilePointer file = openForReading(path, error);
-  if (!file) return {std::nullopt, error};
-  LineReader reader(file.get());
-
-  const std::optional<std::string_view> header = reader.next();
-  if (!header) {
-    if (reader.tooLong || reader.failed) return {std::nullopt, readFailure(path, reader)};
-    return {std::nullopt, path + ": the file is empty, not a CSV of collect"};
-  }
   // Where each of the six columns stands in a row.
   static const std::array<std::string_view, 6> names = {
       "step", "time", "right_angle", "right_velocity", "left_angle", "left_velocity"};
@@ -178,14 +94,14 @@ ReadResult<Trajectory> readCollectCsv(const std::string& path) {
   position.fill(-1);
   int columns = 0;
   {
-    std::string_view rest = *header;
+    std::string_view rest = header;
     for (;;) {
       const std::size_t comma = rest.find(',');
       const std::string_view name = rest.substr(0, comma);
       for (std::size_t i = 0; i < names.size(); ++i) {
         if (name == names[i]) {
           if (position[i] >= 0) {
-            return {std::nullopt, at(path, 1) + "the column \"" + std::string(name) +
+            return {std::nullopt, at(path, headerLine) + "the column \"" + std::string(name) +
                                       "\" appears twice in the header"};
           }
           position[i] = columns;
@@ -198,7 +114,7 @@ ReadResult<Trajectory> readCollectCsv(const std::string& path) {
   }
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (position[i] < 0) {
-      return {std::nullopt, at(path, 1) + "no column \"" + std::string(names[i]) +
+      return {std::nullopt, at(path, headerLine) + "no column \"" + std::string(names[i]) +
                                 "\": not a CSV of collect (its header is " + kCollectHeader + ")"};
     }
   }
@@ -239,18 +155,18 @@ ReadResult<Trajectory> readCollectCsv(const std::string& path) {
       targets[i]->push_back(value);
     }
   }
+  if (reader.stopped) return {std::nullopt, path + ": " + kReadStopped};
   if (reader.tooLong || reader.failed) return {std::nullopt, readFailure(path, reader)};
   if (data.size() == 0) return {std::nullopt, path + ": holds no samples, only the header"};
   return {std::move(data), ""};
 }
 
-ReadResult<AngleSeries> readAngleFile(const std::string& path) {
+// The values of a .dat file from its line `first` on (already read) to its end.
+ReadResult<AngleSeries> datValues(const std::string& path, LineReader& reader,
+                                  std::optional<std::string_view> line) {
   std::string error;
-  FilePointer file = openForReading(path, error);
-  if (!file) return {std::nullopt, error};
-  LineReader reader(file.get());
   AngleSeries data;
-  while (const std::optional<std::string_view> line = reader.next()) {
+  for (; line; line = reader.next()) {
     std::string_view rest = *line;
     for (;;) {
       const std::size_t start = rest.find_first_not_of(" \t");
@@ -267,9 +183,79 @@ ReadResult<AngleSeries> readAngleFile(const std::string& path) {
       rest.remove_prefix(end);
     }
   }
+  if (reader.stopped) return {std::nullopt, path + ": " + kReadStopped};
   if (reader.tooLong || reader.failed) return {std::nullopt, readFailure(path, reader)};
   if (data.angle.empty()) return {std::nullopt, path + ": holds no samples"};
   return {std::move(data), ""};
+}
+
+enum class Expected { Either, Csv, Dat };
+
+ReadResult<SeriesFile> readAs(const std::string& path, Expected expected, bool (*interrupted)()) {
+  std::string error;
+  FilePointer file = openForReading(path, error);
+  if (!file) return {std::nullopt, error};
+  LineReader reader(file.get(), interrupted);
+
+  // The comment lines before the header row, then the first line of data.
+  std::vector<std::string> comments;
+  std::optional<std::string_view> first;
+  while ((first = reader.next()) && !first->empty() && first->front() == '#') {
+    if (comments.size() == kMaxHeaderLines) {
+      return {std::nullopt, at(path, reader.lineNumber()) + "more than " +
+                                std::to_string(kMaxHeaderLines) +
+                                " comment lines: not a CSV of collect"};
+    }
+    comments.emplace_back(*first);
+  }
+  if (reader.stopped) return {std::nullopt, path + ": " + kReadStopped};
+  if (!first) {
+    if (reader.tooLong || reader.failed) return {std::nullopt, readFailure(path, reader)};
+    if (!comments.empty()) return {std::nullopt, path + ": holds only comment lines"};
+    if (expected == Expected::Dat) return {std::nullopt, path + ": holds no samples"};
+    return {std::nullopt, path + ": the file is empty, not a CSV of collect nor a .dat file"};
+  }
+  SeriesFile series;
+  if (!comments.empty()) {
+    RunHeaderResult header = parseRunHeader(comments, 1);
+    if (!header.error.empty()) {
+      return {std::nullopt, at(path, header.errorLine) + "the run's " + header.error};
+    }
+    series.header = std::move(header.header);
+  }
+  // A CSV's header row has commas, and no line of a .dat file has one; only a CSV has
+  // comment lines.
+  const bool csv = expected == Expected::Csv ||
+                   (expected == Expected::Either &&
+                    (!comments.empty() || first->find(',') != std::string_view::npos));
+  if (csv) {
+    ReadResult<Trajectory> rows = csvRows(path, reader, *first, reader.lineNumber());
+    if (!rows.data) return {std::nullopt, rows.error};
+    series.trajectory = std::move(rows.data);
+  } else {
+    ReadResult<AngleSeries> values = datValues(path, reader, first);
+    if (!values.data) return {std::nullopt, values.error};
+    series.angles = std::move(values.data);
+  }
+  return {std::move(series), ""};
+}
+
+}  // namespace
+
+ReadResult<SeriesFile> readSeriesFile(const std::string& path, bool (*interrupted)()) {
+  return readAs(path, Expected::Either, interrupted);
+}
+
+ReadResult<Trajectory> readCollectCsv(const std::string& path) {
+  ReadResult<SeriesFile> read = readAs(path, Expected::Csv, nullptr);
+  if (!read.data) return {std::nullopt, read.error};
+  return {std::move(read.data->trajectory), ""};
+}
+
+ReadResult<AngleSeries> readAngleFile(const std::string& path) {
+  ReadResult<SeriesFile> read = readAs(path, Expected::Dat, nullptr);
+  if (!read.data) return {std::nullopt, read.error};
+  return {std::move(read.data->angles), ""};
 }
 
 }  // namespace pendula::lab

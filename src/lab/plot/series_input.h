@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "lab/base/run_header.h"
+
 namespace pendula::lab {
 
 // The columns of one CSV of `collect`: one entry per row, in file order.
@@ -37,15 +39,28 @@ struct ReadResult {
 inline constexpr const char* kCollectHeader =
     "step,time,right_angle,right_velocity,left_angle,left_velocity";
 
-// Reads a CSV of `collect` (with or without `--section`). Its header names the columns
-// (any order, every one of the six present); every row holds one finite number for each.
+// One input file as read: the series of a CSV of `collect` (with its run header when it
+// has one) or of a .dat file.
+struct SeriesFile {
+  std::optional<Trajectory> trajectory;
+  std::optional<AngleSeries> angles;
+  std::optional<RunHeader> header;
+};
+
+// Reads a CSV of `collect` or a `.dat` file, told apart by the first line that is not a
+// comment: a CSV's header row has commas, and no line of a `.dat` file has one. Comment
+// lines ('#' first) before the header row are the run header (lab/base/run_header.h).
+// The file is opened and read once, so a pipe serves too. `interrupted`, when given, is
+// asked now and then and after a read a signal interrupted: when it says so, the read
+// ends with an error that the caller replaces by its report of the stop.
+ReadResult<SeriesFile> readSeriesFile(const std::string& path, bool (*interrupted)() = nullptr);
+
+// Reads a CSV of `collect` (with or without `--section`). Its header row names the
+// columns (any order, every one of the six present); every row holds one finite number
+// for each.
 ReadResult<Trajectory> readCollectCsv(const std::string& path);
 
 // Reads a `.dat` file of angles. Every item must be a finite number.
 ReadResult<AngleSeries> readAngleFile(const std::string& path);
-
-// Tells a CSV from a `.dat` file by its first line: a CSV's header has commas, and no
-// line of a `.dat` file has one.
-bool looksLikeCsv(const std::string& path);
 
 }  // namespace pendula::lab

@@ -53,7 +53,9 @@ class PlotCommand : public ::testing::Test {
   void SetUp() override {
     const lab::Trajectory run =
         lab::testing::referenceRun(lab::testing::startParams(), lab::testing::startState(), 0, 400);
-    writeFile(dir / "run.csv", lab::testing::csvOf(run));
+    // As collect writes it: the run's values in its header.
+    writeFile(dir / "run.csv",
+              lab::testing::runHeaderOf(lab::testing::startParams()) + lab::testing::csvOf(run));
     writeFile(dir / "r-pend.dat", lab::testing::datOf(run.rightAngle));
     writeFile(dir / "l-pend.dat", lab::testing::datOf(run.leftAngle));
   }
@@ -71,8 +73,8 @@ TEST_F(PlotCommand, EveryFormatComesFromItsExtensionAndTheSizeFromTheOption) {
       {{"plot", "time", at("run.csv"), "-o", at("a.png")}, "a.png", "\x89PNG"},
       {{"plot", "energy", at("run.csv"), "-o", at("b.PDF")}, "b.PDF", "%PDF-"},
       {{"plot", "phase", at("run.csv"), "--overlay", "-o", at("c.svg")}, "c.svg", "<?xml"},
-      {{"plot", "spectrum", at("r-pend.dat"), at("l-pend.dat"), "--step-size", ".02", "-o",
-        at("d.png")},
+      {{"plot", "spectrum", at("r-pend.dat"), at("l-pend.dat"), "--step-size", ".02",
+        "--drive-frequency", "1", "-o", at("d.png")},
        "d.png",
        "\x89PNG"},
       {{"plot", "time", at("r-pend.dat"), "--wrap", "--steps", "-o", at("e.svg")},
@@ -176,6 +178,21 @@ TEST_F(PlotCommand, BadInputIsOneLineAndStatusTwoAndLeavesTheOldPictureAlone) {
                                 "r-pend.dat", "run.csv", "short.csv", "twelve.dat", "words.dat"}));
 }
 
+TEST_F(PlotCommand, ARunBeyondTheFloatRangeIsRefusedNotDrawnWrong) {
+  // A drive of 1e22 throws the right pendulum's velocity far beyond 1e19.
+  const pendula::testing::RunResult collect = pendula::testing::runPendula(
+      dir.path(), {"collect", "--drive-amplitude", "1e22", "--store", "200", "--csv", "r.csv",
+                   "--no-left", "--no-right"});
+  ASSERT_EQ(collect.status, 0) << collect.stderrText;
+  const CommandResult result =
+      runCommand({"plot", "energy", at("r.csv"), "--drive-amplitude", "1e22", "-o", at("e.png")});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err.rfind("Pendula: " + at("r.csv") + ": at step ", 0), 0u) << result.err;
+  EXPECT_NE(result.err.find(", beyond the values a picture can draw\n"), std::string::npos)
+      << result.err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "e.png"));
+}
+
 TEST_F(PlotCommand, FileNamesShowLiterallyInTheTitleWhateverTheyHold) {
   // PLplot's escape character and a byte that is no UTF-8 in the name of the input.
   const std::string name = "a#u#(b)\xff.csv";
@@ -186,16 +203,54 @@ TEST_F(PlotCommand, FileNamesShowLiterallyInTheTitleWhateverTheyHold) {
   EXPECT_NE(std::find(texts.begin(), texts.end(), "Angles over time of a#u#(b)?.csv"), texts.end());
 }
 
-TEST_F(PlotCommand, TheCommandLineNeedsAKindAnInputAndAnOutput) {
-  for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{"plot", "time", at("run.csv")},
-        std::vector<std::string>{"plot", "time", "-o", at("x.png")},
-        std::vector<std::string>{"plot", "time", at("run.csv"), "-o", at("x.png"), "--bogus"}}) {
-    CLI::App root("pendula");
-    std::function<int()> action;
-    addPlotCommand(root, action);
-    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
-    EXPECT_THROW(root.parse(reversed), CLI::ParseError) << arguments.back();
+TEST_F(PlotCommand, WhatIsMissingFromTheCommandLineIsNamedInTheWordsOfItsUsage) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"plot"},
+       "Pendula: plot needs the kind of picture: pendula plot KIND INPUT... -o FILE, KIND being "
+       "time, phase, section, spectrum or energy\n"},
+      {{"plot", "time"},
+       "Pendula: plot time needs the files to draw: a CSV of collect or .dat files, as in "
+       "pendula plot time run.csv -o picture.png\n"},
+      {{"plot", "time", "-o", at("x.png")},
+       "Pendula: plot time needs the files to draw: a CSV of collect or .dat files, as in "
+       "pendula plot time run.csv -o picture.png\n"},
+      {{"plot", "energy", at("run.csv")},
+       "Pendula: plot energy needs the picture's name: -o FILE.png, -o FILE.pdf or -o "
+       "FILE.svg\n"},
+  };
+  for (const Case& c : cases) {
+    const CommandResult result = runCommand(c.arguments);
+    EXPECT_EQ(result.status, 2) << c.message;
+    EXPECT_EQ(result.err, c.message);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "x.png"));
+  const pendula::testing::RunResult bogus = pendula::testing::runPendula(
+      dir.path(), {"plot", "time", at("run.csv"), "-o", at("x.png"), "--bogus"});
+  EXPECT_EQ(bogus.status, 2);
+  EXPECT_EQ(bogus.stderrText, "Pendula: unknown option \"--bogus\" (see pendula plot --help)\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "x.png"));
+}
+
+TEST_F(PlotCommand, HelpShowsTheDefaultOfEveryOption) {
+  const pendula::testing::RunResult help =
+      pendula::testing::runPendula(dir.path(), {"plot", "--help"});
+  ASSERT_EQ(help.status, 0) << help.stderrText;
+  std::istringstream lines(help.stdoutText);
+  int options = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("  -", 0) != 0 || line.find("--help") != std::string::npos) continue;
+    ++options;
+    EXPECT_EQ(line.back(), ')') << line;
+  }
+  EXPECT_GE(options, 14) << help.stdoutText;
+  for (const char* expected :
+       {"(default 1600x1000, A5 for PDF)", "(default: the CSV's or the record's, else 0.01)", "KIND",
+        "INPUT"}) {
+    EXPECT_NE(help.stdoutText.find(expected), std::string::npos) << expected;
   }
 }
 
@@ -210,7 +265,7 @@ TEST_F(PlotCommand, ACollectedRunIsPlottedAsTimeOrSection) {
   // The title states the parameter that differs from its start-up value.
   const std::vector<std::string> texts = lab::testing::svgTexts(readFile(dir / "t.svg"));
   EXPECT_NE(std::find(texts.begin(), texts.end(), "Angles over time of run.csv"), texts.end());
-  EXPECT_NE(std::find(texts.begin(), texts.end(), "coupling .5"), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "ode model, coupling .5"), texts.end());
   EXPECT_EQ(lab::testing::pdfPageCount(readFile(dir / "s.pdf")), 1);
 }
 

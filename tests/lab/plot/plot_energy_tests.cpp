@@ -29,23 +29,23 @@ TEST(PlotEnergy, TheEnergyChangesByTheWorkOfTheDriveAndFriction) {
     p.coupling = c.coupling;
     p.stepSize = 0.005f;
     const Trajectory run = testing::referenceRun(p, testing::startState(), 0, 4000);
-    const EnergySeries e = energiesOf(run, p);
-    auto total = [&](std::size_t i) {
-      return static_cast<double>(e.kinetic[i]) + e.potential[i] + e.coupling[i];
-    };
+    const EnergySeries e = energiesOf(run, testing::valuesOf(p));
     double worst = 0;
     for (std::size_t i = 0; i < run.size(); ++i) {
-      const double balance = total(i) - total(0) - e.driveWork[i] - e.frictionWork[i];
-      worst = std::max(worst, std::fabs(balance));
+      EXPECT_EQ(e.total[i], e.kinetic[i] + e.potential[i] + e.coupling[i]) << c.what;
+      const double balance = e.total[i] - e.total[0] - e.driveWork[i] - e.frictionWork[i];
+      EXPECT_NEAR(e.balance[i], balance, 1e-12) << c.what;
+      worst = std::max(worst, std::fabs(e.balance[i]));
       EXPECT_LE(e.frictionWork[i], 0) << c.what;
     }
+    // The balance the picture draws is zero to the error of the quadrature.
     EXPECT_LT(worst, 2e-3) << c.what;
     if (c.friction > 0) {
       EXPECT_LT(e.frictionWork.back(), -0.01) << c.what;
     }
     if (c.amplitude == 0) {
       EXPECT_TRUE(
-          std::all_of(e.driveWork.begin(), e.driveWork.end(), [](float w) { return w == 0; }));
+          std::all_of(e.driveWork.begin(), e.driveWork.end(), [](double w) { return w == 0; }));
     }
   }
 }
@@ -60,7 +60,7 @@ TEST(PlotEnergy, EachPartFollowsItsFormula) {
   run.leftVelocity = {0.5f};
   PendulumParams p = testing::startParams();
   p.coupling = 0.4f;
-  const EnergySeries e = energiesOf(run, p);
+  const EnergySeries e = energiesOf(run, testing::valuesOf(p));
   EXPECT_NEAR(e.kinetic[0], 0.5 * 4 + 0.5 * 0.25, 1e-6);
   EXPECT_NEAR(e.potential[0], (1 - std::cos(1.0)) + (1 - std::cos(-0.5)), 1e-6);
   EXPECT_NEAR(e.coupling[0], 0.5 * 0.4 * 1.5 * 1.5, 1e-6);

@@ -110,19 +110,20 @@ class Mask {
   int width_, height_;
 };
 
-// Counts of the pixels of `colour` inside the plot area (a few pixels in from its
-// frame): those inside the mask and those outside it.
+// Counts of the pixels of `colour` inside the plot area (`inset` pixels in from its
+// frame, a few by default, more for black that the ticks share): those inside the mask
+// and those outside it.
 struct ColourCount {
   int inside = 0;
   int outside = 0;
 };
 inline ColourCount countColour(const Picture& picture, const PanelFrame& frame, Rgb colour,
-                               const Mask& mask, int tolerance = 24) {
+                               const Mask& mask, int tolerance = 24, int inset = 3) {
   ColourCount count;
-  const int x0 = static_cast<int>(std::ceil(frame.area.left)) + 3;
-  const int y0 = static_cast<int>(std::ceil(frame.area.top)) + 3;
-  const int x1 = static_cast<int>(frame.area.left + frame.area.width) - 3;
-  const int y1 = static_cast<int>(frame.area.top + frame.area.height) - 3;
+  const int x0 = static_cast<int>(std::ceil(frame.area.left)) + inset;
+  const int y0 = static_cast<int>(std::ceil(frame.area.top)) + inset;
+  const int x1 = static_cast<int>(frame.area.left + frame.area.width) - inset;
+  const int y1 = static_cast<int>(frame.area.top + frame.area.height) - inset;
   for (int y = y0; y < y1; ++y) {
     for (int x = x0; x < x1; ++x) {
       if (!near(picture.at(x, y), colour, tolerance)) continue;

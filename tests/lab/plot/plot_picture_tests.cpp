@@ -21,10 +21,11 @@ using testing::Picture;
 
 constexpr float kPi = static_cast<float>(M_PI);
 
-LoadedInput csvInput(Trajectory run, const std::string& name = "run.csv") {
+LoadedInput csvInput(Trajectory run, const PendulumParams& params = testing::startParams()) {
   LoadedInput input;
-  input.name = name;
+  input.name = "run.csv";
   input.trajectory = std::move(run);
+  input.values.inputs = testing::valuesOf(params);
   return input;
 }
 
@@ -69,7 +70,12 @@ void expectOnlyWhereTheDataIs(const Picture& picture, const PanelFrame& frame, R
                               const Mask& mask, const std::vector<float>& x,
                               const std::vector<float>& y, std::size_t stride,
                               const std::string& what, int atLeast = 50) {
-  const ColourCount count = testing::countColour(picture, frame, colour, mask);
+  // Black is also the ink of the ticks along the frame; the blue's antialiased edges
+  // come within 24 of sky blue.
+  const int inset = colour.r == 0 && colour.g == 0 && colour.b == 0 ? 30 : 3;
+  const Rgb skyBlue = rgbOf(DataColour::SkyBlue);
+  const int tolerance = testing::near(colour, skyBlue, 0) ? 10 : 24;
+  const ColourCount count = testing::countColour(picture, frame, colour, mask, tolerance, inset);
   EXPECT_GE(count.inside, atLeast) << what;
   EXPECT_EQ(count.outside, 0) << what;
   int missing = 0;
@@ -143,7 +149,7 @@ TEST(PlotPicture, TimeFromADatFileRunsAtTheGivenStepSize) {
   input.angles = AngleSeries{run.rightAngle};
   PlotRequest request;
   request.kind = PlotKind::Time;
-  request.params.stepSize = 0.5f;  // stretches time: the axis ends at 800 x 0.5
+  input.values.inputs.stepSize = 0.5;  // stretches time: the axis ends at 800 x 0.5
   const Rendered r = render(request, {input});
   const PanelFrame& frame = r.result.panels[0];
   EXPECT_NEAR(frame.x.max, 400, 1e-3);
@@ -180,6 +186,8 @@ TEST(PlotPicture, PhaseDrawsEachPendulumsPathCutWhereItsAngleWraps) {
 }
 
 TEST(PlotPicture, ASectionOfAPeriodOneOrbitIsOneSmallCluster) {
+  // Shaded by density, the points draw one disc a pixel, full in the colour only at its
+  // centre: a cluster shows a pixel or two of the very colour.
   // One row every drive period (100 steps), after the transient has died away.
   const Trajectory run = testing::referenceRun(periodOne(), testing::startState(), 3000, 100, 100);
   for (const bool overlay : {false, true}) {
@@ -193,7 +201,7 @@ TEST(PlotPicture, ASectionOfAPeriodOneOrbitIsOneSmallCluster) {
     Mask mask(1600, 1000);
     mask.addPath(frame, angle, run.rightVelocity, 8);
     expectOnlyWhereTheDataIs(r.picture, frame, rgbOf(DataColour::Blue), mask, angle,
-                             run.rightVelocity, 1, overlay ? "overlaid" : "side by side", 5);
+                             run.rightVelocity, 1, overlay ? "overlaid" : "side by side", 1);
     // The cluster is a few pixels across, however the points spread within it.
     int minX = 1600, maxX = 0, minY = 1000, maxY = 0;
     for (int y = static_cast<int>(frame.area.top); y < frame.area.top + frame.area.height; ++y) {
@@ -212,7 +220,7 @@ TEST(PlotPicture, ASectionOfAPeriodOneOrbitIsOneSmallCluster) {
     Mask leftMask(1600, 1000);
     leftMask.addPath(leftFrame, origin, origin, 9);
     expectOnlyWhereTheDataIs(r.picture, leftFrame, rgbOf(DataColour::Vermillion), leftMask, origin,
-                             origin, 1, "left at rest", 3);
+                             origin, 1, "left at rest", 1);
   }
 }
 
@@ -223,8 +231,7 @@ TEST(PlotPicture, TheSpectrumOfADrivenPendulumPeaksAtTheDriveFrequency) {
   const Trajectory run = testing::referenceRun(p, testing::startState(), 20000, 4096, 5);
   PlotRequest request;
   request.kind = PlotKind::Spectrum;
-  request.params = p;
-  const Rendered r = render(request, {csvInput(run)});
+  const Rendered r = render(request, {csvInput(run, p)});
   const PanelFrame& frame = r.result.panels[0];
   // The highest point of the right pendulum's curve.
   int topX = -1, topY = 1000;
@@ -251,22 +258,59 @@ TEST(PlotPicture, EnergyShowsEachQuantityAlongItsOwnCurve) {
   const Trajectory run = testing::referenceRun(uncoupledUndriven(), testing::startState(), 0, 2000);
   PlotRequest request;
   request.kind = PlotKind::Energy;
-  request.params = uncoupledUndriven();
-  const Rendered r = render(request, {csvInput(run)});
+  const Rendered r = render(request, {csvInput(run, uncoupledUndriven())});
   const PanelFrame& frame = r.result.panels[0];
-  const FigureResult figure = buildFigure(request, {csvInput(run)});
+  const FigureResult figure = buildFigure(request, {csvInput(run, uncoupledUndriven())});
   const std::vector<LineSeries>& lines = figure.figure->panels[0].lines;
-  ASSERT_EQ(lines.size(), 5u);
+  ASSERT_EQ(lines.size(), 7u);
+  EXPECT_EQ(lines[3].label, "total");
+  EXPECT_EQ(lines[6].label, "Δtotal − work");
   // With coupling 0 and no drive these two are zero throughout.
   EXPECT_TRUE(std::all_of(lines[2].y.begin(), lines[2].y.end(), [](float v) { return v == 0; }));
-  EXPECT_TRUE(std::all_of(lines[3].y.begin(), lines[3].y.end(), [](float v) { return v == 0; }));
-  // The drive line is drawn over the coupling line, both at zero: look at the others.
-  for (std::size_t i : {0u, 1u, 3u, 4u}) {
+  EXPECT_TRUE(std::all_of(lines[4].y.begin(), lines[4].y.end(), [](float v) { return v == 0; }));
+  // The balance is drawn last, over the coupling and drive lines at zero: look at the
+  // others.
+  for (std::size_t i : {0u, 1u, 3u, 5u, 6u}) {
     Mask mask(1600, 1000);
     mask.addPath(frame, lines[i].x, lines[i].y, 7);
     expectOnlyWhereTheDataIs(r.picture, frame, rgbOf(lines[i].colour), mask, lines[i].x, lines[i].y,
                              11, lines[i].label);
   }
+}
+
+TEST(PlotPicture, ExtremeFiniteValuesGetAxesThatHoldThemOrAClearRefusal) {
+  // Velocities at the edge of the float range, the left one constant.
+  Trajectory run;
+  for (int i = 1; i <= 200; ++i) {
+    run.step.push_back(i);
+    run.time.push_back(0.02f * i);
+    run.rightAngle.push_back(0.1f * i);
+    run.rightVelocity.push_back(i % 2 == 0 ? 3.4e38f : -3.4e38f);
+    run.leftAngle.push_back(0);
+    run.leftVelocity.push_back(3.4e38f);
+  }
+  PlotRequest request;
+  request.kind = PlotKind::Phase;
+  const Rendered r = render(request, {csvInput(run)});
+  ASSERT_EQ(r.result.panels.size(), 2u);
+  for (const PanelFrame& frame : r.result.panels) {
+    EXPECT_LT(frame.y.min, frame.y.max);
+    EXPECT_LE(frame.y.min, 3.4e38);
+    EXPECT_GE(frame.y.max, 3.4e38);
+  }
+  const std::vector<float> at = {0.0f}, top = {3.4e38f};
+  Mask leftMask(1600, 1000);
+  leftMask.addPath(r.result.panels[1], at, top, 9);
+  expectOnlyWhereTheDataIs(r.picture, r.result.panels[1], rgbOf(DataColour::Vermillion), leftMask,
+                           at, top, 1, "left at the top of the float range", 3);
+
+  // Their kinetic energy lies beyond the floats a figure holds: a refusal naming it.
+  request.kind = PlotKind::Energy;
+  const FigureResult energy = buildFigure(request, {csvInput(run)});
+  EXPECT_FALSE(energy.figure);
+  EXPECT_EQ(energy.error,
+            "run.csv: at step 1 the kinetic energy is 1.156e+77, beyond the values a picture can "
+            "draw");
 }
 
 TEST(PlotPicture, EveryKindMakesAOnePagePdfAndAnSvgWithItsLabelsAsText) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "lab/base/model_inputs.h"
 #include "lab/plot/series_input.h"
 #include "main/pendulum_model.h"
 #include "services/runtime/number_forms.h"
@@ -58,6 +59,21 @@ inline std::string csvOf(const Trajectory& run) {
   return text;
 }
 
+// The comment lines that start a CSV of `collect` for a run of `p` in `model`.
+inline std::string runHeaderOf(const PendulumParams& p, const std::string& model = "ode") {
+  const auto line = [](const std::string& key, float value) {
+    return "# " + key + " " + shortest(value) + "\n";
+  };
+  std::string text = "# pendula 1.0 collect\n# model " + model + "\n";
+  if (model == "ode") text += "# integrator rk4\n";
+  text += line("step-size", p.stepSize) + "# right-angle 0\n# right-velocity 3\n" +
+          line("right-friction", p.rightFriction) + line("drive-amplitude", p.driveAmplitude) +
+          line("drive-frequency", p.driveFrequency) + "# left-angle 0\n# left-velocity 0\n" +
+          line("left-friction", p.leftFriction) + line("coupling", p.coupling) +
+          "# ignore 0\n# every 1\n";
+  return text;
+}
+
 // A .dat file of `angles`: eight printed forms a line, CR LF, only full lines.
 inline std::string datOf(const std::vector<float>& angles) {
   std::string text;
@@ -80,6 +96,18 @@ inline SimState startState() {
   SimState s;
   setDefaults(p, s);
   return s;
+}
+
+// The run values of `p` as a picture takes them.
+inline OdeInputs valuesOf(const PendulumParams& p) {
+  OdeInputs values;
+  values.rightFriction = p.rightFriction;
+  values.driveAmplitude = p.driveAmplitude;
+  values.driveFrequency = p.driveFrequency;
+  values.leftFriction = p.leftFriction;
+  values.coupling = p.coupling;
+  values.stepSize = p.stepSize;
+  return values;
 }
 
 }  // namespace pendula::lab::testing

@@ -1,8 +1,12 @@
 // Reading the CSV files of collect and the .dat files: the values come back exactly,
 // and every kind of bad input is one line naming the file and the line.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <thread>
 
 #include "lab/plot/series_input.h"
 #include "plot_test_runs.h"
@@ -28,7 +32,11 @@ TEST(SeriesInput, ACsvOfCollectReadsBackEveryValueToTheBit) {
   EXPECT_EQ(read.data->leftAngle, run.leftAngle);
   EXPECT_EQ(read.data->leftVelocity, run.leftVelocity);
   EXPECT_EQ(read.data->step.front(), 4);
-  EXPECT_TRUE(looksLikeCsv((dir / "run.csv").string()));
+  const ReadResult<SeriesFile> either = readSeriesFile((dir / "run.csv").string());
+  ASSERT_TRUE(either.data) << either.error;
+  EXPECT_EQ(either.data->trajectory->rightAngle, run.rightAngle);
+  EXPECT_FALSE(either.data->angles);
+  EXPECT_FALSE(either.data->header);
 }
 
 TEST(SeriesInput, ColumnsAreFoundByTheirNamesAndCrLfLineEndsAreAccepted) {
@@ -43,7 +51,7 @@ TEST(SeriesInput, ColumnsAreFoundByTheirNamesAndCrLfLineEndsAreAccepted) {
   EXPECT_EQ(read.data->rightAngle, (std::vector<float>{3, 7.25f}));
   EXPECT_EQ(read.data->leftAngle, (std::vector<float>{5, 1e-3f}));
   EXPECT_EQ(read.data->leftVelocity, (std::vector<float>{6, -0.5f}));
-  EXPECT_TRUE(looksLikeCsv((dir / "swapped.csv").string()));
+  EXPECT_TRUE(readSeriesFile((dir / "swapped.csv").string()).data->trajectory);
 }
 
 TEST(SeriesInput, ADatFileReadsItsPrintedFormsInOrder) {
@@ -58,7 +66,48 @@ TEST(SeriesInput, ADatFileReadsItsPrintedFormsInOrder) {
     // The printed form keeps seven digits.
     EXPECT_NEAR(read.data->angle[i], angles[i], std::fabs(angles[i]) * 1e-6) << i;
   }
-  EXPECT_FALSE(looksLikeCsv((dir / "r-pend.dat").string()));
+  const ReadResult<SeriesFile> either = readSeriesFile((dir / "r-pend.dat").string());
+  ASSERT_TRUE(either.data) << either.error;
+  EXPECT_FALSE(either.data->trajectory);
+  EXPECT_EQ(either.data->angles->angle, read.data->angle);
+}
+
+TEST(SeriesInput, ACsvWithItsRunHeaderIsReadOnceSoAPipeServes) {
+  TempDir dir;
+  const Trajectory run =
+      testing::referenceRun(testing::startParams(), testing::startState(), 0, 3000);
+  PendulumParams p = testing::startParams();
+  p.coupling = 0.5f;
+  const std::string text = testing::runHeaderOf(p) + testing::csvOf(run);
+  const std::string path = (dir / "pipe.csv").string();
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  // The writer blocks until the reader opens the FIFO, and ends the file by closing it.
+  std::thread writer([&] {
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    if (fd < 0) return;
+    for (std::size_t at = 0; at < text.size();) {
+      const ssize_t wrote = ::write(fd, text.data() + at, text.size() - at);
+      if (wrote <= 0) break;
+      at += static_cast<std::size_t>(wrote);
+    }
+    ::close(fd);
+  });
+  const ReadResult<SeriesFile> read = readSeriesFile(path);
+  writer.join();
+  ASSERT_TRUE(read.data) << read.error;
+  EXPECT_EQ(read.data->trajectory->rightVelocity, run.rightVelocity);
+  ASSERT_TRUE(read.data->header);
+  EXPECT_EQ(read.data->header->model, LabModel::Ode);
+  EXPECT_EQ(read.data->header->inputs.at("coupling"), 0.5);
+  // Comment lines that are no run header are skipped as well.
+  writeFile(dir / "noted.csv", "# my own notes\n#\n" + testing::csvOf(run));
+  const ReadResult<SeriesFile> noted = readSeriesFile((dir / "noted.csv").string());
+  ASSERT_TRUE(noted.data) << noted.error;
+  EXPECT_FALSE(noted.data->header);
+  EXPECT_EQ(noted.data->trajectory->step, run.step);
+  writeFile(dir / "comments.csv", "# pendula 1.0 collect\n# model ode\n");
+  EXPECT_EQ(readSeriesFile((dir / "comments.csv").string()).error,
+            (dir / "comments.csv").string() + ": holds only comment lines");
 }
 
 TEST(SeriesInput, BadCsvFilesAreOneLineNamingTheFileAndTheLine) {
