@@ -37,10 +37,18 @@ std::string at(const std::string& path, std::size_t line) {
   return path + ":" + std::to_string(line) + ": ";
 }
 
-// Reads the whole of `item` as a finite float; returns an error text or "".
+// Reads the whole of `item` as a finite float; returns an error text or "". A double's
+// printed form (the ode model's .dat files) marks its exponent with D, as BASIC does.
 std::string parseFinite(std::string_view item, float& value) {
   if (item.empty()) return "an empty value";
-  const char* first = item.data();
+  std::string spelled;
+  if (item.find_first_of("Dd") != std::string_view::npos && item.size() < 64) {
+    spelled.assign(item);
+    for (char& c : spelled) {
+      if (c == 'D' || c == 'd') c = 'e';
+    }
+  }
+  const char* first = spelled.empty() ? item.data() : spelled.data();
   const char* last = first + item.size();
   const auto [ptr, ec] = std::from_chars(first, last, value);
   if (ec == std::errc::result_out_of_range) {

@@ -72,6 +72,17 @@ TEST(SeriesInput, ADatFileReadsItsPrintedFormsInOrder) {
   EXPECT_EQ(either.data->angles->angle, read.data->angle);
 }
 
+TEST(SeriesInput, AnOdeDatFileReadsTheDoublesPrintedForms) {
+  TempDir dir;
+  // The ode model's .dat files print doubles, their exponent marked with D.
+  writeFile(dir / "r-pend.dat",
+            " 5.999053472427869D-02  .1199483010000504 -3.5D+12  2\r\n");
+  const ReadResult<AngleSeries> read = readAngleFile((dir / "r-pend.dat").string());
+  ASSERT_TRUE(read.data) << read.error;
+  const std::vector<float> expected = {0.05999053472427869f, 0.1199483010000504f, -3.5e12f, 2};
+  EXPECT_EQ(read.data->angle, expected);
+}
+
 TEST(SeriesInput, ACsvWithItsRunHeaderIsReadOnceSoAPipeServes) {
   TempDir dir;
   const Trajectory run =
