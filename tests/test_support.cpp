@@ -52,6 +52,16 @@ std::string readFile(const std::filesystem::path& path) {
   return contents.str();
 }
 
+std::string withoutCommentLines(const std::string& csv) {
+  std::size_t start = 0;
+  while (start < csv.size() && csv[start] == '#') {
+    const std::size_t end = csv.find('\n', start);
+    if (end == std::string::npos) return "";
+    start = end + 1;
+  }
+  return csv.substr(start);
+}
+
 std::vector<std::string> namesIn(const std::filesystem::path& directory) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(directory)) {

@@ -25,6 +25,8 @@ class TempDir {
 };
 
 std::string readFile(const std::filesystem::path& path);
+// A collect CSV from its header row: the comment lines naming its run taken off.
+std::string withoutCommentLines(const std::string& csv);
 // The names in `directory`, sorted, so a test sees any temporary file left behind.
 std::vector<std::string> namesIn(const std::filesystem::path& directory);
 void writeFile(const std::filesystem::path& path, const std::string& contents);

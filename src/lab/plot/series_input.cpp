@@ -157,6 +157,8 @@ bool looksLikeCsv(const std::string& path) {
   std::array<char, kMaxLineLength> start{};
   const std::size_t got = std::fread(start.data(), 1, start.size(), file.get());
   const std::string_view head(start.data(), got);
+  // A CSV of collect may start with comment lines; no line of a .dat file starts so.
+  if (head.rfind('#', 0) == 0) return true;
   return head.substr(0, head.find('\n')).find(',') != std::string_view::npos;
 }
 
@@ -166,7 +168,9 @@ ReadResult<Trajectory> readCollectCsv(const std::string& path) {
   if (!file) return {std::nullopt, error};
   LineReader reader(file.get());
 
-  const std::optional<std::string_view> header = reader.next();
+  // The comment lines that name the run come before the header row.
+  std::optional<std::string_view> header = reader.next();
+  while (header && header->rfind('#', 0) == 0) header = reader.next();
   if (!header) {
     if (reader.tooLong || reader.failed) return {std::nullopt, readFailure(path, reader)};
     return {std::nullopt, path + ": the file is empty, not a CSV of collect"};
