@@ -78,6 +78,22 @@ TEST(CsvRunHeader, TheDatFilesCarryNoCommentLines) {
   }
 }
 
+// pendula plot reads a CSV past its comment lines, and tells it from a .dat file.
+TEST(CsvRunHeader, PlotReadsPastTheCommentLines) {
+  TempDir dir;
+  const RunResult collected =
+      runPendula(dir.path(), {"collect", "--no-left", "--no-right", "--csv", "s.csv", "--section",
+                              "0", "--store", "3000"});
+  ASSERT_EQ(collected.status, 0) << collected.stderrText;
+  for (const char* kind : {"time", "section"}) {
+    SCOPED_TRACE(kind);
+    const RunResult plotted =
+        runPendula(dir.path(), {"plot", kind, "s.csv", "--model", "ode", "-o", "p.png"});
+    EXPECT_EQ(plotted.status, 0) << plotted.stderrText;
+    EXPECT_EQ(readFile(dir / "p.png").substr(0, 4), "\x89PNG");
+  }
+}
+
 class CsvRecord : public ::testing::Test {
  protected:
   void SetUp() override {
