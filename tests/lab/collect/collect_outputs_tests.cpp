@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +16,8 @@
 #include "lab/record/sha256.h"
 #include "scenarios/spawned_process.h"
 #include "test_support.h"
+
+extern char** environ;
 
 namespace pendula::testing {
 namespace {
@@ -176,6 +180,47 @@ TEST(CollectStandardOutput, DashAndDevStdoutStreamTheFileThatANameWouldHold) {
   }
   // Nothing was written under a name "-".
   EXPECT_EQ(names(dir.path()), (std::vector<std::string>{"l.dat", "s.csv"}));
+}
+
+// A run whose standard output is a pipe that nobody reads, as `pendula ... | head` once
+// head has gone: its exit status and its standard error.
+std::pair<int, std::string> runIntoAClosedPipe(const fs::path& directory,
+                                               std::vector<std::string> arguments) {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return {-1, ""};
+  ::close(ends[0]);
+  const fs::path errors = directory / ".stderr";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+  arguments.insert(arguments.begin(), PENDULA_BINARY);
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, PENDULA_BINARY, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(ends[1]);
+  if (spawned != 0) return {-1, ""};
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  const std::string text = readFile(errors);
+  fs::remove(errors);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+}
+
+TEST(CollectStandardOutput, AStreamNobodyReadsFailsTheRunAndReplacesNoFile) {
+  TempDir dir;
+  writeFile(dir / "l.dat", "old");
+  const auto [status, errors] = runIntoAClosedPipe(
+      dir.path(), collect({"--store", "2000", "--csv", "-", "--left", "l.dat", "--no-right"}));
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(errors, "Pendula: cannot write to standard output: Broken pipe\n");
+  EXPECT_EQ(readFile(dir / "l.dat"), "old");
+  EXPECT_EQ(names(dir.path()), std::vector<std::string>{"l.dat"});
 }
 
 TEST(CollectStandardOutput, TheRecordKeepsTheStreamsHashUnderTheNameDash) {
