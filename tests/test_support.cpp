@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <fstream>
 #include <random>
@@ -50,6 +51,16 @@ std::string readFile(const std::filesystem::path& path) {
   std::ostringstream contents;
   contents << in.rdbuf();
   return contents.str();
+}
+
+std::string withoutCommentLines(const std::string& csv) {
+  std::size_t start = 0;
+  while (start < csv.size() && csv[start] == '#') {
+    const std::size_t end = csv.find('\n', start);
+    if (end == std::string::npos) return "";
+    start = end + 1;
+  }
+  return csv.substr(start);
 }
 
 std::vector<std::string> namesIn(const std::filesystem::path& directory) {
@@ -104,6 +115,48 @@ RunResult runPendula(const std::filesystem::path& directory,
   result.stdoutText = readFile(outPath);
   result.stderrText = readFile(errPath);
   std::filesystem::remove(outPath);
+  std::filesystem::remove(errPath);
+  return result;
+}
+
+RunResult runPendulaPiped(const std::filesystem::path& directory,
+                          const std::vector<std::string>& arguments) {
+  const auto errPath = directory / ".stderr";
+  int pipeEnds[2];
+  RunResult result;
+  if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return result;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+  std::vector<std::string> all{PENDULA_BINARY};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (auto& argument : all) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, PENDULA_BINARY, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipeEnds[1]);
+  if (spawned != 0) {
+    ::close(pipeEnds[0]);
+    return result;
+  }
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(pipeEnds[0], buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    result.stdoutText.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(pipeEnds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+  result.stderrText = readFile(errPath);
   std::filesystem::remove(errPath);
   return result;
 }

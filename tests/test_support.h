@@ -25,6 +25,8 @@ class TempDir {
 };
 
 std::string readFile(const std::filesystem::path& path);
+// A collect CSV from its header row: the comment lines naming its run taken off.
+std::string withoutCommentLines(const std::string& csv);
 // The names in `directory`, sorted, so a test sees any temporary file left behind.
 std::vector<std::string> namesIn(const std::filesystem::path& directory);
 void writeFile(const std::filesystem::path& path, const std::string& contents);
@@ -43,6 +45,10 @@ struct RunResult {
 // Runs build/pendula with `arguments` in `directory` (no standard input).
 RunResult runPendula(const std::filesystem::path& directory,
                      const std::vector<std::string>& arguments);
+// The same with standard output a pipe that the test reads to its end, as in a shell's
+// `pendula ... | cat`.
+RunResult runPendulaPiped(const std::filesystem::path& directory,
+                          const std::vector<std::string>& arguments);
 
 // A headless run with a key script; the text dump goes to `dump.txt` in `directory`.
 RunResult runHeadless(const std::filesystem::path& directory, const std::string& keys,

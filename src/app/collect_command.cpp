@@ -16,6 +16,7 @@
 #include "lab/collect/collect_run.h"
 #include "lab/figure/plot_figure.h"
 #include "lab/plot/plot_run.h"
+#include "services/files/standard_output.h"
 #include "services/runtime/number_forms.h"
 
 namespace pendula {
@@ -39,6 +40,9 @@ PendulumParams plotParams(const lab::CollectSettings& settings) {
   return lab::paramsOf(shown);
 }
 
+// Whether an output goes to a file that can be read back: not standard output.
+bool written(const std::optional<std::string>& name) { return name && !namesStandardOutput(*name); }
+
 // What the options hold as typed, until the action reads them.
 struct CollectStorage {
   std::array<std::string, lab::kModelInputFields.size()> values;
@@ -49,7 +53,7 @@ struct CollectStorage {
   CLI::Option* plotOption = nullptr;
   CLI::Option *ignoreOption, *storeOption, *leftOption, *rightOption, *noLeftOption, *noRightOption,
       *csvOption, *everyOption, *sectionOption, *recordOption;
-  bool noLeft = false, noRight = false, quiet = false, referenceStep = false;
+  bool noLeft = false, noRight = false, quiet = false, referenceStep = false, force = false;
 
   lab::CollectSettings settings() const {
     lab::CollectSettings s;
@@ -112,6 +116,9 @@ struct CollectStorage {
     }
     if (given(leftOption)) s.leftFile = left;
     if (given(rightOption)) s.rightFile = right;
+    s.leftNamed = given(leftOption);
+    s.rightNamed = given(rightOption);
+    s.force = force;
     if (noLeft) s.leftFile.reset();
     if (noRight) s.rightFile.reset();
     if (given(csvOption)) s.csvFile = csv;
@@ -167,18 +174,25 @@ void addCollectCommand(CLI::App& root, std::function<int()>& action) {
   s.storeOption =
       command->add_option("--store", s.store, "samples to store, up to 2147483647 (default 8000)")
           ->type_name("N");
-  s.leftOption =
-      command->add_option("--left", s.left, "the left pendulum's angles (default l-pend.dat)")
-          ->type_name("FILE");
-  s.rightOption =
-      command->add_option("--right", s.right, "the right pendulum's angles (default r-pend.dat)")
-          ->type_name("FILE");
+  s.leftOption = command
+                     ->add_option("--left", s.left,
+                                  "the left pendulum's angles, - for standard output (default "
+                                  "l-pend.dat, never replaced without --force)")
+                     ->type_name("FILE");
+  s.rightOption = command
+                      ->add_option("--right", s.right,
+                                   "the right pendulum's angles, - for standard output (default "
+                                   "r-pend.dat, never replaced without --force)")
+                      ->type_name("FILE");
+  command->add_flag("--force", s.force,
+                    "let the default l-pend.dat and r-pend.dat replace the files there");
   s.noLeftOption = command->add_flag("--no-left", s.noLeft, "write no left file");
   s.noRightOption = command->add_flag("--no-right", s.noRight, "write no right file");
   s.csvOption = command
                     ->add_option("--csv", s.csv,
                                  "one row per sample: step, time, both angles and "
-                                 "velocities")
+                                 "velocities, after comment lines naming the run; - for "
+                                 "standard output")
                     ->type_name("FILE");
   s.everyOption =
       command->add_option("--every", s.every, "the CSV keeps every K-th row (default 1)")
@@ -215,11 +229,12 @@ void addCollectCommand(CLI::App& root, std::function<int()>& action) {
                         ": the picture's name must end in .png, .pdf or .svg");
           return lab::kLabUsage;
         }
-        if (settings.sectionPhase && !settings.csvFile) {
+        if (settings.sectionPhase && !written(settings.csvFile)) {
           lab::complain("--plot of a section needs --csv FILE");
           return lab::kLabUsage;
         }
-        if (!settings.csvFile && !settings.rightFile && !settings.leftFile) {
+        if (!written(settings.csvFile) && !written(settings.rightFile) &&
+            !written(settings.leftFile)) {
           lab::complain("--plot needs a file to draw: --csv, --right or --left");
           return lab::kLabUsage;
         }
@@ -241,9 +256,9 @@ void addCollectCommand(CLI::App& root, std::function<int()>& action) {
       if (status != 0 || !given(storage->plotOption)) return status;
       // The picture is drawn from what the run has just written: the CSV when there is
       // one (angles and velocities), else the right pendulum's angles, else the left's.
-      const std::string input = settings.csvFile     ? *settings.csvFile
-                                : settings.rightFile ? *settings.rightFile
-                                                     : *settings.leftFile;
+      const std::string input = written(settings.csvFile)     ? *settings.csvFile
+                                : written(settings.rightFile) ? *settings.rightFile
+                                                              : *settings.leftFile;
       const lab::PlotKind kind =
           settings.sectionPhase ? lab::PlotKind::Section : lab::PlotKind::Time;
       // The ode model's pictures say so; the program model's came first and name none.

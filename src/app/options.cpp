@@ -10,6 +10,7 @@
 
 #include "app/subcommand.h"
 #include "lab/base/lab_errors.h"
+#include "services/files/standard_output.h"
 
 namespace pendula {
 
@@ -226,7 +227,9 @@ Options InteractiveOptions::options() const {
   if (!headless && given(maxPolls_option_)) {
     throw OptionError("--max-polls needs --display=headless");
   }
-  if (options.dumpText) checkDumpName("--dump-text", *options.dumpText, ".txt");
+  if (options.dumpText && !namesStandardOutput(*options.dumpText)) {
+    checkDumpName("--dump-text", *options.dumpText, ".txt");
+  }
   if (options.dumpPng) checkDumpName("--dump-png", *options.dumpPng, ".png");
   if (options.panelDump && *options.panelDump == "-") {
     // The terminal draws on standard output: the dump cannot share it.
@@ -302,7 +305,8 @@ std::string usageText(const CLI::App& root) {
          "  --unpaced            show at most 60 frames a second but never wait for one\n"
          "  --modes LIST         the screen modes the display accepts: a comma-separated\n"
          "                       list of 12 (VGA), 9 (EGA), 2 (CGA), 3 (Hercules), or none\n"
-         "  --dump-text FILE     at the end, write the screen's text to FILE (UTF-8, .txt)\n"
+         "  --dump-text FILE     at the end, write the screen's text to FILE (UTF-8, .txt;\n"
+         "                       - for standard output)\n"
          "  --dump-png FILE      at the end, write the screen's picture to FILE (.png)\n"
          "  --panel              beside the screen, the phase portrait and the drive's\n"
          "                       section as they build up (window and terminal)\n"

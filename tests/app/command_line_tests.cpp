@@ -137,6 +137,30 @@ TEST(CommandLine, AGoodDumpNameStillGetsTheDump) {
   EXPECT_EQ(dumpRow(readFile(dir / "end.txt"), 1).rfind("two coupled pendula", 0), 0u);
 }
 
+TEST(CommandLine, TheTextDumpGoesToStandardOutputForDashAndDevStdout) {
+  TempDir dir;
+  writeFile(dir / "video.dat", kVgaVideoDat);
+  const std::vector<std::string> run = {"--display=headless", "--keys", "{idle 5}e"};
+  std::vector<std::string> toFile = run;
+  toFile.insert(toFile.end(), {"--dump-text", "end.txt"});
+  ASSERT_EQ(runPendula(dir.path(), toFile).status, 0);
+  const std::string dump = readFile(dir / "end.txt");
+  ASSERT_EQ(dumpRow(dump, 1).rfind("two coupled pendula", 0), 0u);
+  for (const char* name : {"-", "/dev/stdout"}) {
+    SCOPED_TRACE(name);
+    std::vector<std::string> arguments = run;
+    arguments.insert(arguments.end(), {"--dump-text", name});
+    // Through a pipe, as `pendula ... | cat`, and into a file, as `pendula ... > file`.
+    const RunResult piped = runPendulaPiped(dir.path(), arguments);
+    EXPECT_EQ(piped.status, 0) << piped.stderrText;
+    EXPECT_EQ(piped.stdoutText, dump);
+    const RunResult redirected = runPendula(dir.path(), arguments);
+    EXPECT_EQ(redirected.status, 0) << redirected.stderrText;
+    EXPECT_EQ(redirected.stdoutText, dump);
+  }
+  EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"end.txt", "video.dat"}));
+}
+
 // A headless run has no panel: one line says so, and the run is as without it.
 TEST(CommandLine, HeadlessRunIgnoresThePanelWithANote) {
   TempDir dir;

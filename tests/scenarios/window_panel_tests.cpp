@@ -102,7 +102,8 @@ void expectTheSectionOfCollect(const std::filesystem::path& dir,
                   "--store", std::to_string(lastStep + 1000)},
                  {});
   ASSERT_EQ(collect.status, 0) << collect.output;
-  const std::vector<std::string> expected = linesOf(readFile(dir / "collect.csv"));
+  const std::vector<std::string> expected =
+      linesOf(withoutCommentLines(readFile(dir / "collect.csv")));
   ASSERT_GT(expected.size(), rows.size());
   EXPECT_EQ(rows, std::vector<std::string>(expected.begin(), expected.begin() + rows.size()));
 }

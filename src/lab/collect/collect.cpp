@@ -2,6 +2,8 @@
 // exit status of every way it can end.
 #include "lab/collect/collect.h"
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <iostream>
 #include <memory>
@@ -11,11 +13,14 @@
 #include "lab/base/progress_line.h"
 #include "lab/base/same_file.h"
 #include "lab/base/stop_signals.h"
+#include "lab/collect/csv_run_header.h"
 #include "lab/collect/ode_sample_writers.h"
 #include "lab/collect/run_record.h"
 #include "lab/collect/sample_writers.h"
 #include "lab/measures/drive_section.h"
 #include "lab/measures/ode_section.h"
+#include "lab/record/standard_output_text.h"
+#include "services/files/standard_output.h"
 
 namespace pendula::lab {
 
@@ -52,9 +57,18 @@ void checkSettings(const CollectSettings& settings) {
   if (settings.rightFile) names.emplace_back("--right", *settings.rightFile);
   if (settings.csvFile) names.emplace_back("--csv", *settings.csvFile);
   if (settings.recordFile) names.emplace_back("--record", *settings.recordFile);
+  if (settings.recordFile && namesStandardOutput(*settings.recordFile)) {
+    throw UsageError(
+        "--record needs a file: a record names its files from where it lies, "
+        "and standard output lies nowhere");
+  }
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (names[i].second.empty()) throw UsageError(names[i].first + " needs a file name");
     for (std::size_t j = 0; j < i; ++j) {
+      if (namesStandardOutput(names[i].second) && namesStandardOutput(names[j].second)) {
+        throw UsageError(names[j].first + " and " + names[i].first +
+                         " both go to standard output: give one of them a file name");
+      }
       if (sameFile(names[i].second, names[j].second)) {
         throw UsageError(names[j].first + " and " + names[i].first + " name the same file " +
                          inQuotes(names[i].second));
@@ -63,7 +77,27 @@ void checkSettings(const CollectSettings& settings) {
   }
 }
 
+void checkDefaultNames(const CollectSettings& settings) {
+  if (settings.force) return;
+  const std::pair<const char*, const std::optional<std::string>*> defaults[] = {
+      {"left", settings.leftNamed ? nullptr : &settings.leftFile},
+      {"right", settings.rightNamed ? nullptr : &settings.rightFile}};
+  for (const auto& [side, name] : defaults) {
+    if (name == nullptr || !*name) continue;
+    struct stat info {};
+    if (::lstat((*name)->c_str(), &info) != 0) continue;
+    throw UsageError(inQuotes(**name) + " is there already and --" + side +
+                     " does not name it: give --force to replace it, --" + side + " FILE or --no-" +
+                     side);
+  }
+}
+
 namespace {
+
+// The CSV's comment lines: those a record gives, else those of the settings.
+std::string csvHeaderOf(const CollectSettings& settings) {
+  return settings.csvHeader ? *settings.csvHeader : csvRunHeader(settings);
+}
 
 void collectProgram(const CollectSettings& settings, const RunOutputs& outputs,
                     StepCounter* counter, std::vector<std::string>* notes) {
@@ -75,7 +109,8 @@ void collectProgram(const CollectSettings& settings, const RunOutputs& outputs,
   if (outputs.csv) {
     std::optional<float> phase;
     if (settings.sectionPhase) phase = static_cast<float>(*settings.sectionPhase);
-    writers.push_back(std::make_unique<CsvWriter>(*outputs.csv, settings.every, phase));
+    writers.push_back(
+        std::make_unique<CsvWriter>(*outputs.csv, settings.every, phase, csvHeaderOf(settings)));
   }
   std::vector<SampleObserver*> observers;
   for (const auto& writer : writers) observers.push_back(writer.get());
@@ -94,8 +129,8 @@ void collectOde(const CollectSettings& settings, const RunOutputs& outputs, Step
     writers.push_back(std::make_unique<OdeDatWriter>(Pendulum::Right, *outputs.right));
   }
   if (outputs.csv) {
-    writers.push_back(
-        std::make_unique<OdeCsvWriter>(*outputs.csv, settings.every, settings.sectionPhase));
+    writers.push_back(std::make_unique<OdeCsvWriter>(*outputs.csv, settings.every,
+                                                     settings.sectionPhase, csvHeaderOf(settings)));
   }
   std::vector<OdeSampleObserver*> observers;
   for (const auto& writer : writers) observers.push_back(writer.get());
@@ -117,18 +152,41 @@ void collectInto(const CollectSettings& settings, const RunOutputs& outputs, Ste
   }
 }
 
-int runCollect(const CollectSettings& settings, const std::vector<std::string>& commandLine) {
+namespace {
+
+// An output of the run: standard output for "-", else a file through the atomic writer.
+struct RunOutput {
+  std::unique_ptr<TextOutput> text;
+  FileOutput* file = nullptr;  // the same output when it is a file
+
+  explicit RunOutput(const std::string& name) {
+    if (namesStandardOutput(name)) {
+      text = std::make_unique<StandardOutputText>();
+    } else {
+      auto output = std::make_unique<FileOutput>(name);
+      file = output.get();
+      text = std::move(output);
+    }
+  }
+};
+
+}  // namespace
+
+int runCollect(const CollectSettings& given, const std::vector<std::string>& commandLine) {
   try {
-    checkSettings(settings);
+    checkSettings(given);
+    checkDefaultNames(given);
   } catch (const UsageError& error) {
     complain(error.what());
     return kLabUsage;
   }
+  CollectSettings settings = given;
+  if (!settings.csvHeader) settings.csvHeader = csvRunHeader(settings);
   // From here a signal is a request to stop that the loop sees between two steps.
   const StopSignals signals;
   try {
     // Every name is proven before the first step; a refused one is reported at once.
-    std::optional<FileOutput> left, right, csv;
+    std::optional<RunOutput> left, right, csv;
     if (settings.leftFile) left.emplace(*settings.leftFile);
     if (settings.rightFile) right.emplace(*settings.rightFile);
     if (settings.csvFile) csv.emplace(*settings.csvFile);
@@ -136,9 +194,9 @@ int runCollect(const CollectSettings& settings, const std::vector<std::string>& 
     if (settings.recordFile) record.emplace(*settings.recordFile);
 
     RunOutputs outputs;
-    if (left) outputs.left = &*left;
-    if (right) outputs.right = &*right;
-    if (csv) outputs.csv = &*csv;
+    if (left) outputs.left = left->text.get();
+    if (right) outputs.right = right->text.get();
+    if (csv) outputs.csv = csv->text.get();
     std::vector<std::string> notes;
     {
       ProgressLine progress("collect", settings.ignore + settings.store,
@@ -146,25 +204,30 @@ int runCollect(const CollectSettings& settings, const std::vector<std::string>& 
       collectInto(settings, outputs, &progress, &notes);
     }
     for (const std::string& note : notes) complain("note: " + note);
-
-    std::vector<RecordedOutput> recorded;
-    const auto commit = [&](std::optional<FileOutput>& file, const char* role) {
-      if (!file) return;
-      file->commit();
-      if (settings.recordFile) {
-        recorded.push_back(RecordedOutput{role, pathForRecord(file->name(), *settings.recordFile),
-                                          file->bytes(), file->sha256()});
-      }
-    };
     checkStop();
-    commit(left, "left");
-    commit(right, "right");
-    commit(csv, "csv");
+
+    // The files in a fixed order, the record last: it describes the others.
+    std::vector<StagedFile*> staged;
+    std::vector<RecordedOutput> recorded;
+    const auto add = [&](std::optional<RunOutput>& output, const char* role) {
+      if (!output) return;
+      if (output->file != nullptr) staged.push_back(output->file);
+      if (!settings.recordFile) return;
+      // Standard output lies nowhere: the record keeps its hash under the name "-".
+      const std::string path = output->file != nullptr
+                                   ? pathForRecord(output->text->name(), *settings.recordFile)
+                                   : output->text->name();
+      recorded.push_back(RecordedOutput{role, path, output->text->bytes(), output->text->sha256()});
+    };
+    add(left, "left");
+    add(right, "right");
+    add(csv, "csv");
     if (record) {
       record->write(recordText(settings, commandLine, recorded, notes));
       record->finish();
-      record->commit();
+      staged.push_back(&*record);
     }
+    commitTogether(staged);
     return kLabOk;
   } catch (const UsageError& error) {
     complain(error.what());

@@ -21,6 +21,10 @@ struct RunOutputs {
 // UsageError.
 void checkSettings(const CollectSettings& settings);
 
+// Refuses a default angle file name (one the command line did not give) that is there
+// already, unless `force`. Throws UsageError. Verify never calls it: it writes nothing.
+void checkDefaultNames(const CollectSettings& settings);
+
 // Runs the collection into `outputs` and finishes each of them; what the run noted of
 // its clock goes to `notes` when given. Throws OverflowError, StopRequested, FileError.
 void collectInto(const CollectSettings& settings, const RunOutputs& outputs, StepCounter* counter,

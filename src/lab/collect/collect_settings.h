@@ -24,7 +24,16 @@ struct CollectSettings {
   std::int64_t store = 8000;  // samples
   std::optional<std::string> leftFile = "l-pend.dat";
   std::optional<std::string> rightFile = "r-pend.dat";
+  // Whether the angle files' names were given; a default name never replaces a file
+  // unless `force` says so.
+  bool leftNamed = false;
+  bool rightNamed = false;
+  bool force = false;
   std::optional<std::string> csvFile;
+  // The comment lines the CSV starts with: made from these settings when not set, a
+  // record's own when the run is a record's again (none for a record written before
+  // CSV files carried their run).
+  std::optional<std::string> csvHeader;
   std::int64_t every = 1;  // the CSV keeps every K-th row
   // The CSV holds the drive's section at this phase (a float's value for the program
   // model).

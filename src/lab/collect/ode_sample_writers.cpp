@@ -12,8 +12,9 @@ void OdeDatWriter::sample(std::int64_t, const OdeState& state) {
 }
 
 OdeCsvWriter::OdeCsvWriter(TextOutput& output, std::int64_t every,
-                           std::optional<double> sectionPhase)
+                           std::optional<double> sectionPhase, const std::string& header)
     : output_(output), every_(every), phase_(sectionPhase) {
+  output_.write(header);
   output_.write(kCsvHeader);
 }
 

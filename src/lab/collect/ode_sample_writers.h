@@ -29,7 +29,9 @@ class OdeDatWriter : public OdeSampleObserver {
 
 class OdeCsvWriter : public OdeSampleObserver {
  public:
-  OdeCsvWriter(TextOutput& output, std::int64_t every, std::optional<double> sectionPhase);
+  // `header` (comment lines) comes before the header row; none by default.
+  OdeCsvWriter(TextOutput& output, std::int64_t every, std::optional<double> sectionPhase,
+               const std::string& header = "");
   void start(const OdeParams& params, const OdeState& state) override;
   void sample(std::int64_t n, const OdeState& state) override;
 

@@ -1,6 +1,7 @@
 // Writing and reading run records with nlohmann-json.
 #include "lab/collect/run_record.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -12,9 +13,8 @@
 
 #include "lab/base/lab_errors.h"
 #include "lab/base/model_input_fields.h"
-#include "lab/base/shortest_text.h"
+#include "lab/collect/csv_run_header.h"
 #include "lab/record/record_build.h"
-#include "services/runtime/number_forms.h"
 
 namespace pendula::lab {
 
@@ -25,18 +25,28 @@ namespace fs = std::filesystem;
 
 constexpr int kRecordFormat = 1;
 
-std::string trimmed(std::string text) {
-  while (!text.empty() && text.front() == ' ') text.erase(text.begin());
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
+// A CSV's comment lines in a record: few and short, each "# KEY VALUE".
+constexpr std::size_t kMaxHeaderLines = 64;
+constexpr std::size_t kMaxHeaderLineLength = 256;
 
 json floatEntry(float value) {
-  return json{{"printed", trimmed(printedForm(value))}, {"bits", floatBits(value)}};
+  return json{{"printed", inputText(value)}, {"bits", floatBits(value)}};
 }
 
 json doubleEntry(double value) {
-  return json{{"printed", shortestText(value)}, {"bits", doubleBits(value)}};
+  return json{{"printed", inputText(value)}, {"bits", doubleBits(value)}};
+}
+
+// The comment lines as a list of lines without their line feeds.
+json headerEntry(const std::string& header) {
+  json lines = json::array();
+  std::size_t start = 0;
+  while (start < header.size()) {
+    const std::size_t end = std::min(header.find('\n', start), header.size());
+    lines.push_back(header.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
 }
 
 [[noreturn]] void malformed(const std::string& what) {
@@ -77,6 +87,27 @@ double doubleOf(const json& object, const char* key) {
   } catch (const std::invalid_argument&) {
     malformed(std::string("the bits of \"") + key + "\" are not a double's");
   }
+}
+
+// The comment lines a record keeps, as the CSV holds them; none in a record written
+// before CSV files carried their run.
+std::string headerOf(const json& record) {
+  if (!record.contains("csv_header")) return "";
+  const json& lines = record.at("csv_header");
+  if (!lines.is_array() || lines.size() > kMaxHeaderLines) {
+    malformed("\"csv_header\" is not a short list of lines");
+  }
+  std::string header;
+  for (const json& line : lines) {
+    if (!line.is_string()) malformed("a line of \"csv_header\" is not a text");
+    const std::string& text = line.get_ref<const std::string&>();
+    if (text.size() > kMaxHeaderLineLength || text.rfind("# ", 0) != 0 ||
+        text.find_first_of("\r\n") != std::string::npos) {
+      malformed("a line of \"csv_header\" is no comment line of a CSV");
+    }
+    header += text + "\n";
+  }
+  return header;
 }
 
 // A record without a model is a program-model record: the model came later.
@@ -122,6 +153,8 @@ std::string recordText(const CollectSettings& settings, const std::vector<std::s
       {"command_line", commandLine},     {"inputs", inputs},
       {"arithmetic", arithmeticEntry()}, {"outputs", files},
   };
+  if (settings.csvFile && settings.csvHeader)
+    record["csv_header"] = headerEntry(*settings.csvHeader);
   if (!notes.empty()) record["notes"] = notes;
   if (ode) record["ode_arithmetic"] = odeArithmeticEntry("scalar");
   return record.dump(2) + "\n";
@@ -170,6 +203,7 @@ RunRecord parseRecord(const std::string& text) {
   }
   settings.leftFile.reset();
   settings.rightFile.reset();
+  settings.csvHeader = headerOf(record);
 
   const json& files = member(record, "outputs");
   if (!files.is_array()) malformed("\"outputs\" is not a list");

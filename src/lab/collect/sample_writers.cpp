@@ -18,8 +18,10 @@ void DatWriter::sample(std::int64_t, const SimState& state) {
   lines_.add(printedForm(pendulum_ == Pendulum::Left ? state.leftAngle : state.rightAngle));
 }
 
-CsvWriter::CsvWriter(TextOutput& output, std::int64_t every, std::optional<float> sectionPhase)
+CsvWriter::CsvWriter(TextOutput& output, std::int64_t every, std::optional<float> sectionPhase,
+                     const std::string& header)
     : output_(output), every_(every), phase_(sectionPhase) {
+  output_.write(header);
   output_.write(kCsvHeader);
 }
 

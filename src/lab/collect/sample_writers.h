@@ -48,7 +48,9 @@ class DatWriter : public SampleObserver {
 // around the crossing; its step is the nearer of the two.
 class CsvWriter : public SampleObserver {
  public:
-  CsvWriter(TextOutput& output, std::int64_t every, std::optional<float> sectionPhase);
+  // `header` (comment lines) comes before the header row; none by default.
+  CsvWriter(TextOutput& output, std::int64_t every, std::optional<float> sectionPhase,
+            const std::string& header = "");
   void start(const PendulumParams& params, const SimState& state) override;
   void sample(std::int64_t n, const SimState& state) override;
 

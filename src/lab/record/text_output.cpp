@@ -1,6 +1,9 @@
 // Output files of the lab through the atomic writer, and their comparison for verify.
 #include "lab/record/text_output.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 
 #include "lab/base/lab_errors.h"
@@ -43,6 +46,20 @@ void FileOutput::commit() {
   if (const int error = file_.commit(); error != 0) {
     throw FileError(fileProblem(path_, "write", error));
   }
+}
+
+int FileOutput::checkBeforeCommit() const {
+  if (!file_.isOpen()) return EBADF;
+  if (file_.isDirect()) return 0;
+  struct stat info {};
+  if (::lstat(file_.temporaryPath().c_str(), &info) != 0) return errno;
+  const std::string& target = file_.finalPath();
+  if (::stat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return EISDIR;
+  const std::size_t slash = target.rfind('/');
+  const std::string directory =
+      slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+  if (::access(directory.c_str(), W_OK | X_OK) != 0) return errno;
+  return 0;
 }
 
 CompareOutput::CompareOutput(std::string shownName, const std::string& path)

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "lab/record/sha256.h"
+#include "lab/record/staged_files.h"
 #include "services/files/atomic_output.h"
 
 namespace pendula::lab {
@@ -41,7 +42,7 @@ class TextOutput {
 
 // A file through the atomic writer: buffered, renamed into place by commit() only.
 // Destroyed without commit(), it leaves the old file (or no file) under the name.
-class FileOutput : public TextOutput {
+class FileOutput : public TextOutput, public StagedFile {
  public:
   // Opens the temporary file; throws FileError naming the file.
   explicit FileOutput(std::string path);
@@ -49,7 +50,13 @@ class FileOutput : public TextOutput {
   // Writes what is buffered and checks it; the file is still temporary.
   void finish() override;
   // Renames the file into place; throws FileError.
-  void commit();
+  void commit() override;
+  void abandon() override { file_.abandon(); }
+  bool writtenInPlace() const override { return file_.isDirect(); }
+  // Looks again at the temporary file, the target and its directory: a target that has
+  // become a directory, or a directory where the rename is no longer allowed, is found
+  // here, before any file of the run is replaced.
+  int checkBeforeCommit() const override;
   const std::string& name() const override { return path_; }
 
  private:

@@ -1,9 +1,11 @@
 // The headless front-end: walks the key script one poll at a time.
 #include "platform/headless/headless_frontend.h"
 
+#include <cstring>
 #include <iostream>
 
 #include "platform/shared/screen_image.h"
+#include "services/files/standard_output.h"
 #include "services/screen/screen.h"
 
 namespace pendula {
@@ -57,7 +59,10 @@ void HeadlessFrontend::snap(const Screen& screen, const std::string& name) const
 }
 
 bool writeTextDump(const Screen& screen, const std::string& path, std::string* error) {
-  return writeDumpFile(path, screen.textDump(), error);
+  if (!namesStandardOutput(path)) return writeDumpFile(path, screen.textDump(), error);
+  const int failure = writeStandardOutput(screen.textDump());
+  if (failure != 0 && error != nullptr) *error = std::strerror(failure);
+  return failure == 0;
 }
 
 }  // namespace pendula

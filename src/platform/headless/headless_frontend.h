@@ -53,8 +53,9 @@ class HeadlessFrontend : public Frontend {
 };
 
 // Writes the screen's text dump (Screen::textDump) to `path`, as writeDumpFile does: a
-// target that is not a regular file is refused, and a failure leaves no file. On failure
-// returns false and, when `error` is given, says why.
+// target that is not a regular file is refused, and a failure leaves no file; "-" and
+// /dev/stdout are standard output. On failure returns false and, when `error` is given,
+// says why.
 bool writeTextDump(const Screen& screen, const std::string& path, std::string* error = nullptr);
 
 }  // namespace pendula

@@ -54,7 +54,7 @@ struct Row {
 
 // The rows of a CSV after its header, which must be the expected one.
 std::vector<Row> rowsOf(const std::string& csv) {
-  std::istringstream lines(csv);
+  std::istringstream lines(withoutCommentLines(csv));
   std::string line;
   std::getline(lines, line);
   EXPECT_EQ(line, "step,time,right_angle,right_velocity,left_angle,left_velocity");
@@ -209,14 +209,16 @@ TEST(CollectPlot, DrawsTheRunItJustWroteFromTheCsvOrTheDatFile) {
     std::string signature;
   };
   const std::vector<Case> cases = {
-      {{"collect", "--model", "program", "--store", "500", "--csv", "run.csv", "--plot", "run.png"},
+      {{"collect", "--model", "program", "--store", "500", "--csv", "run.csv", "--plot", "run.png",
+        "--force"},
        "run.png",
        "\x89PNG"},
       {{"collect", "--model", "program", "--store", "3000", "--csv", "s.csv", "--section", "--plot",
-        "s.svg"},
+        "s.svg", "--force"},
        "s.svg",
        "<?xml"},
-      {{"collect", "--model", "program", "--store", "500", "--no-left", "--plot", "r.pdf"},
+      {{"collect", "--model", "program", "--store", "500", "--no-left", "--plot", "r.pdf",
+        "--force"},
        "r.pdf",
        "%PDF"},
   };
@@ -347,8 +349,8 @@ TEST(CollectFaults, AnOverflowNamesStepTimeAndQuantityAndLeavesTheOldFiles) {
     SCOPED_TRACE(c.place);
     TempDir dir;
     writeFile(dir / "r-pend.dat", "old");
-    std::vector<std::string> arguments = {"--right-velocity", "10",      "--csv", "s.csv",
-                                          "--record",         "run.json"};
+    std::vector<std::string> arguments = {"--right-velocity", "10",       "--csv",  "s.csv",
+                                          "--record",         "run.json", "--force"};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
     const RunResult result = runPendula(dir.path(), collect(arguments));
     EXPECT_EQ(result.status, 4);
@@ -411,7 +413,8 @@ TEST(CollectFaults, SigintOrSigtermMidRunLeavesNoFile) {
 TEST(CollectFaults, AnExistingFileIsReplacedWhenTheRunSucceeds) {
   TempDir dir;
   writeFile(dir / "r-pend.dat", "old");
-  const RunResult result = runPendula(dir.path(), collect({"--store", "8", "--no-left"}));
+  const RunResult result =
+      runPendula(dir.path(), collect({"--store", "8", "--no-left", "--force"}));
   ASSERT_EQ(result.status, 0) << result.stderrText;
   const std::string file = readFile(dir / "r-pend.dat");
   EXPECT_EQ(file.substr(file.size() - 2), "\r\n");

@@ -33,7 +33,7 @@ double doubleOf(const std::string& text) {
 }
 
 std::vector<OdeRow> odeRows(const std::string& csv) {
-  std::istringstream lines(csv);
+  std::istringstream lines(withoutCommentLines(csv));
   std::string line;
   std::getline(lines, line);
   EXPECT_EQ(line, "step,time,right_angle,right_velocity,left_angle,left_velocity");

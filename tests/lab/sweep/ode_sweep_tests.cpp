@@ -94,7 +94,8 @@ TEST(OdeSweep, ASectionRowIsCollectsRowOfTheSameRunWithItsAngleWrapped) {
   collect.insert(collect.end(), kSwept.begin(), kSwept.end());
   const RunResult collected = runPendula(dir.path(), collect);
   ASSERT_EQ(collected.status, 0) << collected.stderrText;
-  std::istringstream sweepLines(readFile(dir / "s.csv")), collectLines(readFile(dir / "c.csv"));
+  std::istringstream sweepLines(readFile(dir / "s.csv")),
+      collectLines(withoutCommentLines(readFile(dir / "c.csv")));
   std::string a, b;
   std::getline(sweepLines, a);
   std::getline(collectLines, b);

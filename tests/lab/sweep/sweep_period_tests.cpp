@@ -24,7 +24,7 @@ using pendula::testing::TempDir;
 
 // The section points of a collect CSV, angles wrapped as the sweep wraps them.
 std::vector<SectionPoint> sectionPointsOf(const std::string& csv) {
-  std::istringstream lines(csv);
+  std::istringstream lines(testing::withoutCommentLines(csv));
   std::string line;
   std::getline(lines, line);  // the header
   std::vector<SectionPoint> points;
@@ -100,7 +100,7 @@ TEST(SweepRange, IsTheRangeOfCollectsSamples) {
                                 "--ignore", "500", "--store", "3000", "--csv", "c.csv", "--no-left",
                                 "--no-right", "--quiet"});
     ASSERT_EQ(collected.status, 0) << collected.stderrText;
-    std::istringstream samples(readFile(dir / "c.csv"));
+    std::istringstream samples(testing::withoutCommentLines(readFile(dir / "c.csv")));
     std::string line;
     std::getline(samples, line);
     float low[2] = {INFINITY, INFINITY}, high[2] = {-INFINITY, -INFINITY};

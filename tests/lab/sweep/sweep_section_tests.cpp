@@ -98,7 +98,8 @@ TEST(SweepSection, EachPointsRowsAreCollectsSectionPoints) {
                        c.ignore, "--store", c.store ? c.store : "10000", "--section", c.phase,
                        "--csv", "c.csv", "--no-left", "--no-right", "--quiet"});
       ASSERT_EQ(collected.status, 0) << collected.stderrText;
-      std::vector<std::string> expected = wrappedRows(readFile(dir / "c.csv"));
+      std::vector<std::string> expected =
+          wrappedRows(testing::withoutCommentLines(readFile(dir / "c.csv")));
       if (c.sections) {
         ASSERT_GE(expected.size(), 17u);
         expected.resize(17);

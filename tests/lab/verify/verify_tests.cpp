@@ -67,7 +67,8 @@ TEST_F(Verify, NamesTheFirstLineThatDiffers) {
     const char* verdict;
   } cases[] = {
       {"r-pend.dat", 5, 3, "r-pend.dat: line 5 differs: the run gives \""},
-      {"s.csv", 17, 0, "s.csv: line 17 differs: the run gives \"16,"},
+      // 14 comment lines name the run, then the header row and the rows.
+      {"s.csv", 31, 0, "s.csv: line 31 differs: the run gives \"16,"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -149,7 +150,8 @@ TEST_F(Verify, AnEditedInputIsRunAndItsFilesDiffer) {
   writeFile(dir_ / "run.json", text);
   const RunResult result = verify();
   EXPECT_EQ(result.status, 1);
-  EXPECT_NE(result.stdoutText.find("s.csv: line 2 differs"), std::string::npos)
+  // The first row after the 14 comment lines and the header row.
+  EXPECT_NE(result.stdoutText.find("s.csv: line 16 differs"), std::string::npos)
       << result.stdoutText;
 }
 
