@@ -1,5 +1,6 @@
 #include "app/command_tree.h"
 
+#include "app/basins_command.h"
 #include "app/collect_command.h"
 #include "app/continue_command.h"
 #include "app/orbit_command.h"
@@ -21,6 +22,7 @@ CommandTree::CommandTree() {
   addPlotCommand(root, action);
   addOrbitCommand(root, action);
   addContinueCommand(root, action);
+  addBasinsCommand(root, action);
 }
 
 }  // namespace pendula
