@@ -402,7 +402,7 @@ PanelFrame drawPanel(const Panel& panel, int index, int count, Target& target, P
   plbox("g", 0, 0, "g", yTick, 0);
 
   const PlotArea area = plotAreaOf(index, count, aside, size);
-  const RasterFrame frame = rasterFrameOf(area, ranges.x, ranges.y, format);
+  const RasterFrame frame = layerFrameOf(panel, index, count, format, size);
   if (panel.cells) {
     RasterLayer layer(frame);
     layer.fill(*panel.cells);
@@ -460,6 +460,14 @@ PanelFrame drawPanel(const Panel& panel, int index, int count, Target& target, P
 }
 
 }  // namespace
+
+RasterFrame layerFrameOf(const Panel& panel, int index, int count, PictureFormat format,
+                         PictureSize size) {
+  const bool legend = needsLegend(panel) && !panel.colourBar;
+  const bool aside = (legend || panel.colourBar) && count == 1;
+  const Ranges ranges = rangesOf(panel);
+  return rasterFrameOf(plotAreaOf(index, count, aside, size), ranges.x, ranges.y, format);
+}
 
 PlotArea plotAreaOf(int index, int count, bool withLegend, PictureSize size) {
   return areaOf(viewportOf(index, count, withLegend), size);
