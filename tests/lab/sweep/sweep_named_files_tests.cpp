@@ -1,6 +1,9 @@
 // What a scientist reads from a sweep: the CSV's lines that name its run and its motion
-// as a number, one value or a list of values varied, and the CSV on standard output.
+// as a number, the HDF5 file's program, command line, model, units and dimension scales,
+// one value or a list of values varied, and the CSV on standard output.
 #include <gtest/gtest.h>
+#include <hdf5.h>
+#include <hdf5_hl.h>
 
 #include <cmath>
 #include <filesystem>
@@ -77,6 +80,78 @@ TEST(SweepNamedFiles, TheCsvNamesItsRunBeforeItsHeaderRowAndWritesMotionsAsNumbe
     const double span = std::stod(fields[2]) - std::stod(fields[1]);
     EXPECT_EQ(span > 2 * M_PI, fields[3] == "1") << rows[i + 1];
   }
+}
+
+// A text attribute of `owner`, fixed-length or variable.
+std::string textAttribute(hid_t owner, const char* name) {
+  if (H5Aexists(owner, name) <= 0) return "(none)";
+  const hid_t attribute = H5Aopen(owner, name, H5P_DEFAULT);
+  const hid_t type = H5Aget_type(attribute);
+  std::string text(H5Tget_size(type), '\0');
+  H5Aread(attribute, type, text.data());
+  H5Tclose(type);
+  H5Aclose(attribute);
+  return text.substr(0, text.find('\0'));
+}
+
+// The HDF5 file names its run for h5py and xarray: the program and the canonical command
+// line (the same for any thread count, so the bytes stay the same), the model, a unit on
+// every dataset, and the grid values as the dimension scales of the grid's datasets.
+TEST(SweepNamedFiles, TheHdf5FileNamesItsRunAndLabelsItsAxes) {
+  TempDir dir;
+  for (const char* threads : {"1", "3"}) {
+    const RunResult run = runPendula(
+        dir.path(), {"sweep", "--model", "program", "--vary", "drive-amplitude=0:1.5:3", "--vary",
+                     "coupling=0.3,0.1", "--store", "200", "--measure", "lyapunov,range",
+                     "--threads", threads, "-o", std::string("m") + threads + ".h5"});
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+  }
+  EXPECT_TRUE(readFile(dir / "m1.h5") == readFile(dir / "m3.h5"));
+  H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
+  const hid_t file = H5Fopen((dir / "m1.h5").c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+  ASSERT_GE(file, 0);
+  EXPECT_EQ(textAttribute(file, "program"), std::string("pendula ") + PENDULA_VERSION);
+  EXPECT_EQ(textAttribute(file, "model"), "program");
+  const std::string command = textAttribute(file, "command_line");
+  EXPECT_EQ(command.rfind("pendula sweep --model program --step-size 0.02 ", 0), 0u) << command;
+  EXPECT_NE(command.find(" --vary drive-amplitude=0:1.5:3 --vary coupling=0.3,0.1 "),
+            std::string::npos)
+      << command;
+  EXPECT_EQ(command.find("--threads"), std::string::npos) << command;
+  EXPECT_EQ(command.find("m1.h5"), std::string::npos) << command;
+  EXPECT_EQ(textAttribute(file, "coupling_vary"), "coupling=0.3,0.1");
+
+  const struct {
+    const char* dataset;
+    const char* units;
+  } units[] = {{"lyapunov", "1/time"},
+               {"right_angle_min", "rad"},
+               {"right_motion", "0 oscillating, 1 rotating"},
+               {"drive_amplitude", "rad/time^2"},
+               {"coupling", "1/time^2"}};
+  for (const auto& u : units) {
+    const hid_t dataset = H5Dopen2(file, u.dataset, H5P_DEFAULT);
+    ASSERT_GE(dataset, 0) << u.dataset;
+    EXPECT_EQ(textAttribute(dataset, "units"), u.units) << u.dataset;
+    H5Dclose(dataset);
+  }
+  // Each grid dataset's dimensions are labelled by the axes' own datasets, in order.
+  const hid_t amplitude = H5Dopen2(file, "drive_amplitude", H5P_DEFAULT);
+  const hid_t coupling = H5Dopen2(file, "coupling", H5P_DEFAULT);
+  EXPECT_GT(H5DSis_scale(amplitude), 0);
+  for (const char* name : {"lyapunov", "left_motion", "point_overflowed"}) {
+    const hid_t dataset = H5Dopen2(file, name, H5P_DEFAULT);
+    EXPECT_GT(H5DSis_attached(dataset, amplitude, 0), 0) << name;
+    EXPECT_GT(H5DSis_attached(dataset, coupling, 1), 0) << name;
+    EXPECT_EQ(H5DSis_attached(dataset, coupling, 0), 0) << name;
+    H5Dclose(dataset);
+  }
+  std::vector<float> values(2);
+  H5Dread(coupling, H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, values.data());
+  EXPECT_EQ(values, (std::vector<float>{0.3f, 0.1f}));
+  H5Dclose(amplitude);
+  H5Dclose(coupling);
+  H5Fclose(file);
 }
 
 // A run of one point is a sweep of COUNT 1, and a list is the sweeps of its values, in

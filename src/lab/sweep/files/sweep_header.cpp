@@ -74,11 +74,20 @@ std::string sweepCommentLines(const SweepSettings& settings) {
   return text;
 }
 
-std::string sweepCanonicalCommand(const SweepSettings& settings) {
+std::string sweepCanonicalCommand(const SweepSettings& settings, std::size_t longestVary) {
   std::string text = "pendula sweep";
+  std::size_t axis = 0;
   for (const RunFact& fact : sweepRunFacts(settings)) {
     if (fact.key == "pendula" || fact.key == "integrator") continue;
-    text += " --" + fact.key + " " + fact.value;
+    std::string value = fact.value;
+    if (fact.key == "vary") {
+      const GridAxis& varied = settings.grid.axes[axis++];
+      if (value.size() > longestVary) {
+        value = std::string(infoOf(varied.value).option) + "=(a list of " +
+                std::to_string(varied.count) + " values)";
+      }
+    }
+    text += " --" + fact.key + " " + value;
   }
   return text;
 }

@@ -26,8 +26,10 @@ std::vector<RunFact> sweepRunFacts(const SweepSettings& settings);
 std::string sweepCommentLines(const SweepSettings& settings);
 
 // The facts that are options as one command line, "pendula sweep --model ode ...":
-// what runs the sweep again, without the file names and the thread count.
-std::string sweepCanonicalCommand(const SweepSettings& settings);
+// what runs the sweep again, without the file names and the thread count. A --vary text
+// longer than `longestVary` stands as NAME=(a list of N values).
+std::string sweepCanonicalCommand(const SweepSettings& settings,
+                                  std::size_t longestVary = std::string::npos);
 
 // The --vary text of an axis: as given, or made from its values when none was given.
 std::string varyTextOf(const GridAxis& axis);
