@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app/subcommand.h"
+#include "app/sweep_plot_command.h"
 #include "lab/base/input_values.h"
 #include "lab/base/lab_errors.h"
 #include "lab/base/lab_model.h"
@@ -28,6 +29,8 @@ struct PlotOptions {
   // The run's parameters as typed, in the order of the collect options.
   std::array<std::string, lab::kModelInputFields.size()> model;
   std::array<CLI::Option*, lab::kModelInputFields.size()> modelOptions{};
+  std::string sweepMeasure;           // orbit, map, curve: the measure drawn
+  std::optional<std::string> limits;  // map, curve: of the Lyapunov exponent
 };
 
 // The fields of the parameter dialog that a picture uses: the parameters, not the
@@ -56,12 +59,17 @@ std::optional<lab::PictureSize> readSize(const std::string& text) {
 }
 
 int runPlotCommand(const PlotOptions& options) {
+  if (isSweepPlotKind(options.kind)) {
+    return runSweepPlotCommand({options.kind, &options.inputs, options.output, options.size,
+                                options.sweepMeasure, options.limits, options.runModel});
+  }
   const char* prefix = "Pendula: ";
   lab::PlotRequest request;
   const std::optional<lab::PlotKind> kind = lab::plotKindNamed(options.kind);
   if (!kind) {
     std::cerr << prefix << "unknown kind \"" << options.kind
-              << "\" (accepted: time, phase, section, spectrum, energy)\n";
+              << "\" (accepted: time, phase, section, spectrum, energy; of a sweep's file: "
+                 "orbit, map, curve)\n";
     return lab::kExitBadInput;
   }
   request.kind = *kind;
@@ -110,8 +118,19 @@ void addPlotCommand(CLI::App& root, std::function<int()>& action) {
   CLI::App* plot = root.add_subcommand(
       "plot", "a picture of a run from CSV files of collect or .dat files: PNG, PDF or SVG");
   plot->set_help_flag("-h,--help", "show the options of plot");
-  plot->add_option("kind", options->kind, "time, phase, section, spectrum or energy")->required();
-  plot->add_option("inputs", options->inputs, "CSV files of collect, or .dat files")->required();
+  plot->add_option("kind", options->kind,
+                   "time, phase, section, spectrum or energy; or of a sweep's file: orbit, map "
+                   "or curve, the pictures of sweep --plot")
+      ->required();
+  plot->add_option("inputs", options->inputs,
+                   "CSV files of collect, or .dat files; one sweep's .csv, .h5 or .hdf5")
+      ->required();
+  plot->add_option("--measure", options->sweepMeasure,
+                   "orbit, map, curve: the measure drawn (section, lyapunov, period, range), "
+                   "else the one sweep --plot draws");
+  plot->add_option("--limits", options->limits,
+                   "map, curve: LOW:HIGH of the Lyapunov exponent's colours or values, else "
+                   "symmetric about 0 to the largest magnitude");
   plot->add_option("-o,--output", options->output, "the picture: FILE.png, FILE.pdf or FILE.svg")
       ->required();
   plot->add_option("--size", options->size,
