@@ -146,6 +146,12 @@ class CsvReader : public SweepFileReader {
     if (facts_.back().key == "model") named_ = true;
   }
 
+  // A value of the model: the float a program model's file prints, else the double.
+  double modelValue(const std::string& text, const std::string& what) const {
+    return settings_.model == LabModel::Program ? numberIn<float>(text, what)
+                                                : numberIn<double>(text, what);
+  }
+
   template <class Number>
   Number numberIn(const std::string& text, const std::string& what) const {
     Number value{};
@@ -190,6 +196,7 @@ class CsvReader : public SweepFileReader {
             ode ? numberIn<double>(fact.value, "section") : numberIn<float>(fact.value, "section");
       }
     }
+    if (measures.empty()) fail("names no measure");
     for (const std::string& name : fieldsOf(measures)) {
       if (name == "section") {
         settings_.measures.section = true;
@@ -311,13 +318,13 @@ class CsvReader : public SweepFileReader {
       } else if (name == "period") {
         result.period = static_cast<int>(numberIn<std::int64_t>(text, name));
       } else if (name == "right_angle_min") {
-        result.right.min = numberIn<double>(text, name);
+        result.right.min = modelValue(text, name);
       } else if (name == "right_angle_max") {
-        result.right.max = numberIn<double>(text, name);
+        result.right.max = modelValue(text, name);
       } else if (name == "left_angle_min") {
-        result.left.min = numberIn<double>(text, name);
+        result.left.min = modelValue(text, name);
       } else if (name == "left_angle_max") {
-        result.left.max = numberIn<double>(text, name);
+        result.left.max = modelValue(text, name);
       }
     }
     return result;
@@ -332,11 +339,11 @@ class CsvReader : public SweepFileReader {
     if (result.sections.size() >= 1'000'000) fail("a point has more section points than kept");
     SectionRow row;
     row.step = numberIn<std::int64_t>(fields[at], kSectionColumns[0]);
-    row.time = numberIn<double>(fields[at + 1], kSectionColumns[1]);
-    row.rightAngle = numberIn<double>(fields[at + 2], kSectionColumns[2]);
-    row.rightVelocity = numberIn<double>(fields[at + 3], kSectionColumns[3]);
-    row.leftAngle = numberIn<double>(fields[at + 4], kSectionColumns[4]);
-    row.leftVelocity = numberIn<double>(fields[at + 5], kSectionColumns[5]);
+    row.time = modelValue(fields[at + 1], kSectionColumns[1]);
+    row.rightAngle = modelValue(fields[at + 2], kSectionColumns[2]);
+    row.rightVelocity = modelValue(fields[at + 3], kSectionColumns[3]);
+    row.leftAngle = modelValue(fields[at + 4], kSectionColumns[4]);
+    row.leftVelocity = modelValue(fields[at + 5], kSectionColumns[5]);
     result.sections.push_back(row);
   }
 
