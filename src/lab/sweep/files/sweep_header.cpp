@@ -1,6 +1,9 @@
 // The facts that name a sweep's run, for its CSV and HDF5 files.
 #include "lab/sweep/files/sweep_header.h"
 
+#include <cctype>
+#include <cstring>
+
 namespace pendula::lab {
 
 std::string varyTextOf(const GridAxis& axis) {
@@ -74,6 +77,24 @@ std::string sweepCommentLines(const SweepSettings& settings) {
   return text;
 }
 
+namespace {
+
+// A value as a shell reads it back: in single quotes when it holds more than letters,
+// digits and . _ = : , + -.
+std::string shellWord(const std::string& value) {
+  bool plain = !value.empty();
+  for (const char c : value) {
+    plain = plain && c != '\0' &&
+            (std::isalnum(static_cast<unsigned char>(c)) || std::strchr("._=:,+-", c) != nullptr);
+  }
+  if (plain) return value;
+  std::string quoted = "'";
+  for (const char c : value) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+}  // namespace
+
 std::string sweepCanonicalCommand(const SweepSettings& settings, std::size_t longestVary) {
   std::string text = "pendula sweep";
   std::size_t axis = 0;
@@ -87,7 +108,7 @@ std::string sweepCanonicalCommand(const SweepSettings& settings, std::size_t lon
                 std::to_string(varied.count) + " values)";
       }
     }
-    text += " --" + fact.key + " " + value;
+    text += " --" + fact.key + " " + shellWord(value);
   }
   return text;
 }
