@@ -154,14 +154,17 @@ SweepPicture::SweepPicture(const std::string& path, const SweepSettings& setting
       throw SweepUsageError("limits take two finite numbers, the lower first");
     }
   }
-  if (kind_ == Kind::Orbit) {
-    for (int which = 0; which < 2; ++which) {
-      for (int marks = 0; marks < 2; ++marks) {
-        const RasterFrame frame =
-            layerFrameOf(orbitPanel(which, marks != 0), which, 2, format_, size_);
-        orbitCounts_[which][marks] =
-            std::make_shared<PointCounts>(frame.columns, frame.rows, frame.x, frame.y);
-      }
+}
+
+// The orbit diagram's counts are made when the first points arrive: an MPI rank that
+// only runs points, and a picture refused later, never take their memory.
+void SweepPicture::makeOrbitCounts() {
+  for (int which = 0; which < 2; ++which) {
+    for (int marks = 0; marks < 2; ++marks) {
+      const RasterFrame frame =
+          layerFrameOf(orbitPanel(which, marks != 0), which, 2, format_, size_);
+      orbitCounts_[which][marks] =
+          std::make_shared<PointCounts>(frame.columns, frame.rows, frame.x, frame.y);
     }
   }
 }
@@ -180,6 +183,7 @@ void SweepPicture::reach(std::int64_t end) {
 void SweepPicture::add(std::int64_t first, std::span<const PointResult> results) {
   const std::int64_t end = first + static_cast<std::int64_t>(results.size());
   if (kind_ != Kind::Orbit) reach(end);
+  if (kind_ == Kind::Orbit && !orbitCounts_[0][0]) makeOrbitCounts();
   for (std::size_t i = 0; i < results.size(); ++i) {
     const std::int64_t point = first + static_cast<std::int64_t>(i);
     const PointResult& r = results[i];

@@ -68,6 +68,7 @@ class SweepPicture {
   // the overflow marks or without.
   Panel orbitPanel(int which, bool marks) const;
   Figure orbitFigure() const;
+  void makeOrbitCounts();
   Figure curvesFigure() const;
   Figure mapFigure() const;
   std::string subtitle(bool marks) const;
@@ -85,7 +86,8 @@ class SweepPicture {
   std::int64_t overflowed_ = 0;
   // Orbit diagram: the section points of each panel counted per pixel, over the panel
   // without the overflow marks' room [0] and with it [1] (whether a point overflows is
-  // known at the end); and the overflowed values.
+  // known at the end), made with the first points (none before: an empty diagram); and
+  // the overflowed values.
   std::shared_ptr<PointCounts> orbitCounts_[2][2];
   std::vector<float> overflowedAt_;
   // Curves and maps: one double per grid point, NaN where it overflowed.

@@ -67,13 +67,18 @@ std::vector<SectionRow> crossingsOf(std::int64_t i, int count) {
 TEST(SweepPictureMemory, AnOrbitDiagramHoldsThePictureNotItsPoints) {
   const SweepSettings settings = orbitSettings("drive-amplitude=0:1.5:2000");
   SweepPicture picture("orbit.png", settings);
-  const long long before = liveBytes.load();
-  // 2000 points of 1000 section points each arrive in blocks, as from a sweep: two
-  // million points, 32 MB as float pairs.
-  for (std::int64_t first = 0; first < 2000; first += 100) {
+  // The first block makes the picture's counts; the rest of 2000 points of 1000 section
+  // points each arrive in blocks, as from a sweep: two million points, 32 MB as float
+  // pairs.
+  const auto blockAt = [](std::int64_t first) {
     std::vector<PointResult> block(100);
     for (std::int64_t i = 0; i < 100; ++i) block[i].sections = crossingsOf(first + i, 1000);
-    picture.add(first, block);
+    return block;
+  };
+  picture.add(0, blockAt(0));
+  const long long before = liveBytes.load();
+  for (std::int64_t first = 100; first < 2000; first += 100) {
+    picture.add(first, blockAt(first));
   }
   const long long grown = liveBytes.load() - before;
   EXPECT_LT(grown, 1 << 20) << grown << " bytes held after two million points";
