@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "app/subcommand.h"
+#include "app/sweep_plot_command.h"
 #include "lab/base/input_values.h"
 #include "lab/base/lab_errors.h"
 #include "lab/base/lab_model.h"
@@ -36,6 +37,8 @@ struct PlotOptions {
   // The run's parameters as typed, in the order of the collect options.
   std::array<std::string, lab::kModelInputFields.size()> model;
   std::array<CLI::Option*, lab::kModelInputFields.size()> modelOptions{};
+  std::string sweepMeasure;           // orbit, map, curve: the measure drawn
+  std::optional<std::string> limits;  // map, curve: of the Lyapunov exponent
 };
 
 // The fields of the parameter dialog that a picture uses: the parameters, not the
@@ -94,6 +97,10 @@ lab::RunValues recordedValues(const std::string& path) {
 }
 
 int runPlotCommand(const PlotOptions& options) {
+  if (isSweepPlotKind(options.kind)) {
+    return runSweepPlotCommand({options.kind, &options.inputs, options.output, options.size,
+                                options.sweepMeasure, options.limits, options.runModel});
+  }
   const char* prefix = "Pendula: ";
   const auto refuse = [&](const std::string& message) {
     std::cerr << prefix << message << "\n";
@@ -109,7 +116,8 @@ int runPlotCommand(const PlotOptions& options) {
   const std::optional<lab::PlotKind> kind = lab::plotKindNamed(options.kind);
   if (!kind) {
     return refuse("unknown kind \"" + options.kind +
-                  "\" (accepted: time, phase, section, spectrum, energy)");
+                  "\" (accepted: time, phase, section, spectrum, energy; of a sweep's file: "
+                  "orbit, map, curve)");
   }
   if (options.inputs.empty()) {
     return refuse("plot " + options.kind +
@@ -161,9 +169,18 @@ void addPlotCommand(CLI::App& root, std::function<int()>& action) {
   CLI::App* plot = root.add_subcommand(
       "plot", "a picture of a run from CSV files of collect or .dat files: PNG, PDF or SVG");
   plot->set_help_flag("-h,--help", "show the options of plot");
-  plot->add_option("KIND", options->kind, "time, phase, section, spectrum or energy");
+  plot->add_option("KIND", options->kind,
+                   "time, phase, section, spectrum or energy; or of a sweep's file: orbit, map "
+                   "or curve, the pictures of sweep --plot");
   plot->add_option("INPUT", options->inputs,
-                   "CSV files of collect, or .dat files (one picture of them all)");
+                   "CSV files of collect, or .dat files (one picture of them all); one sweep's "
+                   ".csv, .h5 or .hdf5");
+  plot->add_option("--measure", options->sweepMeasure,
+                   "orbit, map, curve: the measure drawn (section, lyapunov, period, range) "
+                   "(default: the one sweep --plot draws)");
+  plot->add_option("--limits", options->limits,
+                   "map, curve: LOW:HIGH of the Lyapunov exponent's colours or values (default: "
+                   "symmetric about 0 to the largest magnitude)");
   plot->add_option("-o,--output", options->output,
                    "the picture: FILE.png, FILE.pdf or FILE.svg (required)")
       ->type_name("FILE");

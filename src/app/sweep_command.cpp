@@ -30,8 +30,8 @@ void addSweepCommand(CLI::App& root, std::function<int()>& action) {
   sweep
       ->add_option_function<std::string>(
           "--vary", [options](const std::string& text) { options->vary.push_back(text); },
-          "NAME=FROM:TO:COUNT: a varied value (once or twice), NAME one of the ten value "
-          "options without the dashes")
+          "NAME=FROM:TO:COUNT (COUNT from 1) or NAME=V1,V2,... (the values in that order): a "
+          "varied value (once or twice), NAME one of the ten value options without the dashes")
       ->type_name("NAME=FROM:TO:COUNT")
       ->trigger_on_parse()
       ->required();
@@ -72,7 +72,11 @@ void addSweepCommand(CLI::App& root, std::function<int()>& action) {
                    "period: the smallest p from 1 to 32 after which every section point comes "
                    "back within this distance in each angle and velocity, or 0 (default 1e-3)")
       ->type_name("T");
-  sweep->add_option("-o,--output", options->output, "the output: FILE.csv, FILE.h5 or FILE.hdf5")
+  sweep
+      ->add_option("-o,--output", options->output,
+                   "the output: FILE.csv, FILE.h5 or FILE.hdf5, or - for the CSV on standard "
+                   "output. The CSV names its run in # lines before its header row; motion "
+                   "columns hold 0 for oscillating and 1 for rotating")
       ->type_name("FILE")
       ->required();
   sweep
@@ -85,6 +89,11 @@ void addSweepCommand(CLI::App& root, std::function<int()>& action) {
           "above, symmetric limits), else of period (a colour each, grey for none found), else "
           "of the right pendulum's motion (range). Overflowed points are black")
       ->type_name("FILE");
+  sweep
+      ->add_option("--size", options->size,
+                   "WIDTHxHEIGHT of the --plot picture in pixels (points for PDF) (default "
+                   "1600x1000, A5 for PDF)")
+      ->type_name("WxH");
   sweep->add_option("--threads", options->threads, "threads to use (default: all cores)")
       ->type_name("N");
   sweep

@@ -6,6 +6,7 @@
 
 #include "app/options.h"
 #include "app/sweep_command.h"
+#include "lab/sweep/sweep_csv_rows.h"
 #include "lab/sweep/sweep_job.h"
 #include "test_support.h"
 
@@ -53,7 +54,8 @@ TEST(SweepCommand, RunsTheSweepItParsed) {
   ASSERT_EQ(lab::runSweepJob(options, errors), 0);
   const std::string bytes = readFile(path);
   EXPECT_EQ(bytes, readFile(dir / "direct.csv"));
-  EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 7);
+  const std::string rows = pendula::lab::testing::withoutRunLines(bytes);
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 7);
 }
 
 TEST(SweepCommand, ActionOnlyWhenChosen) {

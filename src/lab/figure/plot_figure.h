@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@ namespace pendula::lab {
 // The data colours, in the order the kinds use them; a colour-blind-safe palette, and
 // black for marks that stand apart from the data.
 enum class DataColour { Blue, Vermillion, Green, Orange, Purple, SkyBlue, Black };
+
+class PointCounts;
 
 // The red, green and blue of a colour (0-255 each).
 struct Rgb {
@@ -40,6 +43,9 @@ struct PointSeries {
   // Where several points fall into one pixel it is drawn darker, so that the density of
   // millions of points shows; a joined path is darker where it spends more samples.
   bool shaded = false;
+  // A shaded series's points counted per pixel already, in place of x and y: counted
+  // for the layer frame its panel has in the picture it is drawn into (layerFrameOf).
+  std::shared_ptr<const PointCounts> counts;
 };
 
 struct AxisRange {
@@ -110,5 +116,8 @@ std::optional<PictureFormat> formatOfFileName(const std::string& fileName);
 
 // 1600 x 1000 pixels for PNG and SVG, A5 landscape for PDF.
 PictureSize defaultSize(PictureFormat format);
+
+// WIDTHxHEIGHT, each a whole number from 100 to 10000; nothing for another text.
+std::optional<PictureSize> pictureSizeNamed(const std::string& text);
 
 }  // namespace pendula::lab

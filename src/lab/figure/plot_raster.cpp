@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "lab/figure/plot_render.h"
+#include "lab/figure/point_counts.h"
 
 namespace pendula::lab {
 
@@ -110,25 +112,27 @@ void RasterLayer::paint(DataColour colour) {
   cairo_surface_mark_dirty(surface_);
 }
 
-// The points per pixel first; then one disc a pixel, its strength rising with the log of
-// its count from 0.4 for a lone point to full for the most crowded pixel.
+// The points per pixel first (counted here, or before as they arrived); then one disc a
+// pixel, its strength rising with the log of its count from 0.4 for a lone point to full
+// for the most crowded pixel.
 void RasterLayer::shadedPoints(const PointSeries& series, double radius) {
-  const std::size_t n = std::min(series.x.size(), series.y.size());
-  std::vector<std::uint32_t> counts(coverage_.size(), 0);
-  std::uint32_t most = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const double x = px(series.x[i]);
-    const double y = py(series.y[i]);
-    if (!(x >= 0 && x < frame_.columns && y >= 0 && y < frame_.rows)) continue;
-    std::uint32_t& count =
-        counts[static_cast<std::size_t>(y) * frame_.columns + static_cast<std::size_t>(x)];
-    if (count < UINT32_MAX) ++count;
-    most = std::max(most, count);
+  const bool counted =
+      series.counts && series.counts->columns() == frame_.columns &&
+      series.counts->rows() == frame_.rows && series.counts->x().min == frame_.x.min &&
+      series.counts->x().max == frame_.x.max && series.counts->y().min == frame_.y.min &&
+      series.counts->y().max == frame_.y.max;
+  std::optional<PointCounts> here;
+  if (!counted) {
+    here.emplace(frame_.columns, frame_.rows, frame_.x, frame_.y);
+    const std::size_t n = std::min(series.x.size(), series.y.size());
+    for (std::size_t i = 0; i < n; ++i) here->add(series.x[i], series.y[i]);
   }
+  const PointCounts& counts = counted ? *series.counts : *here;
+  const std::uint32_t most = counts.most();
   const double logMost = most > 1 ? std::log(static_cast<double>(most)) : 0;
   for (int y = 0; y < frame_.rows; ++y) {
     for (int x = 0; x < frame_.columns; ++x) {
-      const std::uint32_t count = counts[static_cast<std::size_t>(y) * frame_.columns + x];
+      const std::uint32_t count = counts.at(x, y);
       if (count == 0) continue;
       const double strength = logMost > 0 ? 0.4 + 0.6 * std::log(count) / logMost : 1.0;
       disc(x + 0.5, y + 0.5, radius, strength);

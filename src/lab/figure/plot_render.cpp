@@ -446,7 +446,7 @@ PanelFrame drawPanel(const Panel& panel, int index, int count, Target& target, P
   plbox("g", xTick, xSub, "g", yTick, ySub);
 
   const PlotArea area = areaOf(vp, size);
-  const RasterFrame frame = rasterFrameOf(area, ranges.x, ranges.y, format);
+  const RasterFrame frame = layerFrameOf(panel, index, count, format, size);
   if (panel.cells) {
     RasterLayer layer(frame);
     layer.fill(*panel.cells);
@@ -515,6 +515,17 @@ PanelFrame drawPanel(const Panel& panel, int index, int count, Target& target, P
 }
 
 }  // namespace
+
+RasterFrame layerFrameOf(const Panel& panel, int index, int count, PictureFormat format,
+                         PictureSize size) {
+  // The same viewport as the panel's drawing takes, its legend's width included.
+  const bool legend = needsLegend(panel) && !panel.colourBar;
+  const bool aside = (legend || panel.colourBar) && count == 1;
+  const std::size_t legendCharacters = legend && count == 1 ? longestLabel(panel) : 0;
+  const Ranges ranges = rangesOf(panel);
+  return rasterFrameOf(areaOf(viewportOf(index, count, aside, legendCharacters), size), ranges.x,
+                       ranges.y, format);
+}
 
 PlotArea plotAreaOf(int index, int count, bool withLegend, PictureSize size) {
   return areaOf(viewportOf(index, count, withLegend), size);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lab/figure/plot_figure.h"
+#include "lab/figure/plot_raster.h"
 
 namespace pendula::lab {
 
@@ -31,6 +32,12 @@ RenderResult renderFigure(const Figure& figure, PictureFormat format, PictureSiz
 
 // The plot area of panel `index` of `count` in a picture of `size`.
 PlotArea plotAreaOf(int index, int count, bool withLegend, PictureSize size);
+
+// The raster layer of panel `index` of `count` in a picture of `format` and `size`:
+// where its points lie in the picture and how many pixels the layer has. PointCounts
+// for a shaded series of the panel are counted over this frame.
+RasterFrame layerFrameOf(const Panel& panel, int index, int count, PictureFormat format,
+                         PictureSize size);
 
 // The red, green and blue of a data colour.
 Rgb rgbOf(DataColour colour);

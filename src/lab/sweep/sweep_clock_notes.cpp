@@ -28,7 +28,7 @@ std::vector<std::string> notesOf(float step, std::int64_t steps) {
 double slowestDrive(const SweepSettings& settings) {
   for (const GridAxis& axis : settings.grid.axes) {
     if (axis.value == SweepValue::DriveFrequency) {
-      return std::min(axis.at(0), axis.at(axis.count - 1));
+      return axis.lowest();
     }
   }
   return settings.base[SweepValue::DriveFrequency];
@@ -51,8 +51,12 @@ std::vector<std::string> sweepClockNotes(const SweepSettings& settings) {
   for (const GridAxis& axis : settings.grid.axes) {
     if (axis.value != SweepValue::StepSize) continue;
     std::vector<std::string> notes;
-    for (const std::int64_t i : {std::int64_t{0}, axis.count - 1}) {
-      const float step = static_cast<float>(axis.at(i));
+    // The notes of the shortest and the longest step size (one of a single value).
+    std::vector<double> ends = {axis.lowest()};
+    if (axis.highest() != ends[0]) ends.push_back(axis.highest());
+    if (axis.even() && axis.to < axis.from) std::reverse(ends.begin(), ends.end());
+    for (const double end : ends) {
+      const float step = static_cast<float>(end);
       for (const std::string& note : notesOf(step, longestRun(settings, step))) {
         notes.push_back("at step size " + shortestText(step) + ", " + note);
       }

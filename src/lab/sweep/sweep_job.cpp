@@ -16,6 +16,7 @@
 #include "lab/measures/ode_section.h"
 #include "lab/step/ode/ode_kernel.h"
 #include "lab/sweep/files/sweep_checkpoint.h"
+#include "lab/sweep/files/sweep_csv.h"
 #include "lab/sweep/files/sweep_output.h"
 #include "lab/sweep/files/sweep_picture.h"
 #include "lab/sweep/run/sweep_processes.h"
@@ -98,6 +99,13 @@ SweepSettings sweepSettingsFrom(const SweepOptions& options) {
     throw SweepUsageError("--model takes program or ode, not " + quotedText(options.model));
   }
   settings.model = *model;
+  if (options.fileFormat < kFirstFileFormat || options.fileFormat > kNamedFileFormat) {
+    throw SweepUsageError("the files' layout " + std::to_string(options.fileFormat) +
+                          " is not one this program writes (" + std::to_string(kFirstFileFormat) +
+                          " to " + std::to_string(kNamedFileFormat) + ")");
+  }
+  settings.fileFormat = options.fileFormat;
+  settings.version = options.programVersion;
   const bool ode = settings.model == LabModel::Ode;
   settings.base = startUpInputs(settings.model);
   for (int v = 0; v < kSweepValueCount; ++v) {
@@ -180,7 +188,21 @@ SweepSettings sweepSettingsFrom(const SweepOptions& options) {
   if (options.output.empty()) throw SweepUsageError("-o FILE is needed");
   if (!knownSweepExtension(options.output)) {
     throw SweepUsageError("-o " + quotedText(options.output) +
-                          ": the name must end in .csv, .h5 or .hdf5");
+                          ": the name must end in .csv, .h5 or .hdf5 (or be -, standard output)");
+  }
+  if (options.output == kStandardOutput && options.record) {
+    throw SweepUsageError(
+        "--record reads the output back for its SHA-256: give -o a file name, not -");
+  }
+  if (options.checkpoint) {
+    // A checkpoint knows an axis by its ends and count, which pin a list of more than two
+    // values down no more than its ends.
+    for (const GridAxis& axis : settings.grid.axes) {
+      if (!axis.even() && axis.count > 2) {
+        throw SweepUsageError("--checkpoint takes --vary NAME=FROM:TO:COUNT, not a list of " +
+                              std::to_string(axis.count) + " values");
+      }
+    }
   }
   return settings;
 }
@@ -201,6 +223,7 @@ void checkFileNames(const SweepOptions& options) {
   for (std::size_t i = 0; i < files.size(); ++i) {
     for (std::size_t j = i + 1; j < files.size(); ++j) {
       if (files[i].second.empty() || files[j].second.empty()) continue;
+      if (files[i].second == kStandardOutput || files[j].second == kStandardOutput) continue;
       if (sameFile(files[i].second, files[j].second)) {
         throw SweepUsageError(std::string(files[i].first) + " and " + files[j].first +
                               " name the same file " + quotedText(files[i].second));
@@ -228,7 +251,16 @@ int runSweepJob(const SweepOptions& options, std::ostream& errors) {
   std::unique_ptr<SweepPicture> picture;
   try {
     settings = sweepSettingsFrom(options);
-    if (options.plot) picture = std::make_unique<SweepPicture>(*options.plot, settings);
+    SweepPictureChoice choice;
+    if (options.size) {
+      if (!options.plot) throw SweepUsageError("--size is the size of the --plot picture");
+      choice.size = pictureSizeNamed(*options.size);
+      if (!choice.size) {
+        throw SweepUsageError("--size " + quotedText(*options.size) +
+                              ": give WIDTHxHEIGHT, each from 100 to 10000");
+      }
+    }
+    if (options.plot) picture = std::make_unique<SweepPicture>(*options.plot, settings, choice);
     checkFileNames(options);
     checkpointEvery =
         std::chrono::seconds(readWhole("--checkpoint-every", options.checkpointEvery, 0, 86400));
@@ -338,8 +370,10 @@ int runSweepJob(const SweepOptions& options, std::ostream& errors) {
         kept = "; " + std::string(error.what());
       }
     }
-    errors << "Pendula: stopped by " << signalName(stop.signal) << "; no file was written" << kept
-           << '\n';
+    const char* written = options.output == kStandardOutput
+                              ? "; the rows so far went to standard output"
+                              : "; no file was written";
+    errors << "Pendula: stopped by " << signalName(stop.signal) << written << kept << '\n';
     return 128 + stop.signal;
   } catch (const std::exception& error) {
     // Not one of the sweep's own failures: the ranks cannot agree on it, so they end.

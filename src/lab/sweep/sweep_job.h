@@ -33,6 +33,7 @@ struct SweepOptions {
   std::string periodTolerance = "1e-3";
   std::string output;                     // -o FILE
   std::optional<std::string> plot;        // --plot FILE: .png, .pdf or .svg
+  std::optional<std::string> size;        // --size WIDTHxHEIGHT of the picture
   std::optional<std::string> threads;     // all cores when absent
   std::optional<std::string> checkpoint;  // --checkpoint FILE
   std::string checkpointEvery = "5";      // seconds between two records of it
@@ -40,6 +41,11 @@ struct SweepOptions {
   std::int64_t blockPoints = 0;           // points per block of the runner; 0 chooses
   // Called on rank 0 after each round is written and checkpointed, with the points done.
   std::function<void(std::int64_t pointsDone)> afterRound;
+
+  // The layout of the files and the version they name: the newest and this program's,
+  // or a record's when verify runs it again.
+  int fileFormat = kNamedFileFormat;
+  std::string programVersion = PENDULA_VERSION;
 
   // --record FILE, and the whole command line the record keeps.
   std::optional<std::string> record;

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -25,7 +26,9 @@ namespace {
 
 using nlohmann::json;
 
-constexpr int kRecordFormat = 1;
+// 2 since a sweep's files name their run (kNamedFileFormat); a record of format 1, or
+// of none, is of files in the first layout.
+constexpr int kRecordFormat = 2;
 constexpr const char* kGridRule = "FROM + i (TO - FROM) / (COUNT - 1) in double, stored as float";
 constexpr const char* kOdeGridRule = "FROM + i (TO - FROM) / (COUNT - 1) in double";
 
@@ -117,6 +120,7 @@ const OptionField kOptionFields[] = {
     optionField<&SweepOptions::periodTolerance>("period-tolerance"),
     optionField<&SweepOptions::output>("output"),
     optionField<&SweepOptions::plot>("plot"),
+    optionField<&SweepOptions::size>("size"),
     optionField<&SweepOptions::threads>("threads"),
     optionField<&SweepOptions::checkpoint>("checkpoint"),
     optionField<&SweepOptions::checkpointEvery>("checkpoint-every"),
@@ -185,6 +189,23 @@ json inputsEntry(const SweepOptions& options, const SweepSettings& settings) {
   for (std::size_t k = 0; k < settings.grid.axes.size(); ++k) {
     const GridAxis& axis = settings.grid.axes[k];
     varied[static_cast<int>(axis.value)] = true;
+    if (!axis.even()) {
+      // A list: each value's text and what it gave.
+      const std::string& vary = options.vary.at(k);
+      json values = json::array();
+      std::size_t start = vary.find('=') + 1;
+      for (std::size_t i = 0; i < axis.list.size(); ++i) {
+        const std::size_t comma = vary.find(',', start);
+        values.push_back(doubleEntry(vary.substr(start, comma - start), axis.list[i]));
+        start = comma + 1;
+      }
+      axes.push_back({{"name", infoOf(axis.value).option},
+                      {"values", values},
+                      {"count", {{"value", axis.count}}},
+                      {"first", valueEntry(settings.model, axis.at(0))},
+                      {"last", valueEntry(settings.model, axis.at(axis.count - 1))}});
+      continue;
+    }
     const auto [from, to, count] = varyParts(options.vary.at(k));
     axes.push_back({{"name", infoOf(axis.value).option},
                     {"from", doubleEntry(from, axis.from)},
@@ -305,6 +326,22 @@ SweepRecord parseSweepRecord(const std::string& text) {
     malformed("it is not the record of a pendula sweep");
   }
   SweepRecord result;
+  // Verify writes the files as this record's program did: in its layout, naming its
+  // version.
+  const json format = record.value("format", json(1));
+  if (!format.is_number_integer()) malformed("\"format\" is not a whole number");
+  result.options.fileFormat = format.get<std::int64_t>() >= 2 ? kNamedFileFormat : kFirstFileFormat;
+  if (record.contains("program") && record.at("program").is_object() &&
+      record.at("program").contains("version") && record.at("program").at("version").is_string()) {
+    result.options.programVersion = record.at("program").at("version").get<std::string>();
+    // The version goes into the files' first line: a short text of printable characters.
+    const std::string& version = result.options.programVersion;
+    if (version.size() > 64 || std::any_of(version.begin(), version.end(), [](char c) {
+          return static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7e;
+        })) {
+      malformed("the program's version is not a short line of text");
+    }
+  }
   const json& given = member(record, "options");
   if (!given.is_object()) malformed("\"options\" is not an object");
   for (const OptionField& field : kOptionFields) {

@@ -142,7 +142,7 @@ TEST_F(PlotCommand, BadInputIsOneLineAndStatusTwoAndLeavesTheOldPictureAlone) {
       {{"plot", "energy", at("r-pend.dat"), "-o", out},
        2,
        at("r-pend.dat") + ": the energy picture needs velocities"},
-      {{"plot", "orbit", at("run.csv"), "-o", out}, 2, "unknown kind \"orbit\""},
+      {{"plot", "orbits", at("run.csv"), "-o", out}, 2, "unknown kind \"orbits\""},
       {{"plot", "time", at("run.csv"), "-o", at("picture.jpg")},
        2,
        at("picture.jpg") + ": the picture's name must end in .png, .pdf or .svg"},

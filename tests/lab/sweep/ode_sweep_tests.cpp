@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "lab/plot/plot_picture_check.h"
+#include "lab/sweep/sweep_csv_rows.h"
 #include "test_support.h"
 
 namespace pendula::testing {
@@ -94,7 +95,7 @@ TEST(OdeSweep, ASectionRowIsCollectsRowOfTheSameRunWithItsAngleWrapped) {
   collect.insert(collect.end(), kSwept.begin(), kSwept.end());
   const RunResult collected = runPendula(dir.path(), collect);
   ASSERT_EQ(collected.status, 0) << collected.stderrText;
-  std::istringstream sweepLines(readFile(dir / "s.csv")),
+  std::istringstream sweepLines(pendula::lab::testing::withoutRunLines(readFile(dir / "s.csv"))),
       collectLines(withoutCommentLines(readFile(dir / "c.csv")));
   std::string a, b;
   std::getline(sweepLines, a);

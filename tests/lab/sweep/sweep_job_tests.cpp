@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "lab/sweep/sweep_csv_rows.h"
 #include "lab/sweep/sweep_job.h"
 #include "test_support.h"
 
@@ -66,7 +67,8 @@ TEST(SweepJob, CsvRowsHoldEachPointsMeasures) {
   o.values[static_cast<int>(SweepValue::RightVelocity)] = "2.5";
   o.ignore = "20";
   ASSERT_EQ(sweep(o).status, kSweepOk);
-  const std::vector<std::string> lines = split(readFile(dir / "map.csv"), '\n');
+  const std::vector<std::string> lines =
+      split(testing::withoutRunLines(readFile(dir / "map.csv")), '\n');
   ASSERT_EQ(lines.size(), 8u);  // header, six rows, the empty rest after the last newline
   EXPECT_EQ(lines[0],
             "drive_amplitude,coupling,lyapunov,right_angle_min,right_angle_max,right_motion,"
@@ -87,10 +89,10 @@ TEST(SweepJob, CsvRowsHoldEachPointsMeasures) {
     EXPECT_EQ(parsed<double>(fields[2]), expected.lyapunov) << row;
     EXPECT_EQ(parsed<float>(fields[3]), expected.right.min) << row;
     EXPECT_EQ(parsed<float>(fields[4]), expected.right.max) << row;
-    EXPECT_EQ(fields[5], motionName(expected.right.kind()));
+    EXPECT_EQ(fields[5], testing::motionField(expected.right.kind() == MotionKind::Rotating));
     EXPECT_EQ(parsed<float>(fields[6]), expected.left.min) << row;
     EXPECT_EQ(parsed<float>(fields[7]), expected.left.max) << row;
-    EXPECT_EQ(fields[8], motionName(expected.left.kind()));
+    EXPECT_EQ(fields[8], testing::motionField(expected.left.kind() == MotionKind::Rotating));
     EXPECT_EQ(fields[9], std::to_string(expected.period));
   }
 }
@@ -102,10 +104,11 @@ TEST(SweepJob, OverflowedPointsAreEmptyAndCounted) {
   const JobRun run = sweep(o);
   EXPECT_EQ(run.status, kSweepOk);
   EXPECT_EQ(run.errors, "Pendula: 3 of 4 grid points overflowed; their values are left empty\n");
-  const std::vector<std::string> lines = split(readFile(dir / "steps.csv"), '\n');
+  const std::vector<std::string> lines =
+      split(testing::withoutRunLines(readFile(dir / "steps.csv")), '\n');
   ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(split(lines[1], ',').size(), 7u);
-  EXPECT_NE(lines[1].find("oscillating"), std::string::npos) << lines[1];
+  EXPECT_EQ(split(lines[1], ',')[6], "0") << lines[1];  // the left pendulum oscillates
   EXPECT_EQ(lines[2], "1e+29,,,,,,");
   EXPECT_EQ(lines[3], "2e+29,,,,,,");
   EXPECT_EQ(lines[4], "3e+29,,,,,,");
@@ -160,7 +163,7 @@ std::vector<float> readFloatAttribute(hid_t file, const char* name) {
 // same sweep.
 void expectSameValues(const std::filesystem::path& csv, hid_t file,
                       const std::vector<hsize_t>& shape) {
-  const std::vector<std::string> lines = split(readFile(csv), '\n');
+  const std::vector<std::string> lines = split(testing::withoutRunLines(readFile(csv)), '\n');
   const std::vector<std::string> header = split(lines[0], ',');
   const std::size_t points = lines.size() - 2;
   for (std::size_t column = shape.size(); column < header.size(); ++column) {

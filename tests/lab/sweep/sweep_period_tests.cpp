@@ -11,6 +11,7 @@
 #include "lab/measures/period.h"
 #include "lab/measures/wrap_angle.h"
 #include "lab/sweep/run/sweep_runner.h"
+#include "lab/sweep/sweep_csv_rows.h"
 #include "test_support.h"
 
 namespace pendula::lab {
@@ -87,7 +88,7 @@ TEST(SweepRange, IsTheRangeOfCollectsSamples) {
       dir.path(), {"sweep", "--model", "program", "--vary", "drive-amplitude=0:1.5:3", "--ignore",
                    "500", "--store", "3000", "--measure", "range", "-o", "r.csv"});
   ASSERT_EQ(swept.status, 0) << swept.stderrText;
-  std::istringstream rows(readFile(dir / "r.csv"));
+  std::istringstream rows(testing::withoutRunLines(readFile(dir / "r.csv")));
   std::string row;
   std::getline(rows, row);
   EXPECT_EQ(row,
@@ -114,7 +115,9 @@ TEST(SweepRange, IsTheRangeOfCollectsSamples) {
         high[k] = std::fmax(high[k], floatOf(cells[2 + 2 * k]));
       }
     }
-    const auto kind = [](float a, float b) { return motionName(AngleRange{a, b}.kind()); };
+    const auto kind = [](float a, float b) {
+      return testing::motionField(AngleRange{a, b}.kind() == MotionKind::Rotating);
+    };
     ASSERT_TRUE(std::getline(rows, row));
     EXPECT_EQ(row, std::string(amplitude) + "," + shortestText(low[0]) + "," +
                        shortestText(high[0]) + "," + kind(low[0], high[0]) + "," +

@@ -202,6 +202,24 @@ TEST(SweepRecord, HoldsTheCommandLineTheBitsAndTheHash) {
   EXPECT_EQ(record["outputs"][0]["bytes"], contents.size());
 }
 
+// Records that the program wrote before its files named their run (no "#" lines, the
+// motion as a word, HDF5 without the new attributes) verify as identical: the verify
+// writes the layout of the record's format and version.
+TEST(SweepRecord, RecordsOfTheFirstLayoutStillVerify) {
+  const fs::path fixtures = fs::path(PENDULA_SOURCE_DIR) / "tests/lab/sweep/old-records";
+  for (const char* name : {"range", "map"}) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    for (const auto& entry : fs::directory_iterator(fixtures)) {
+      fs::copy_file(entry.path(), dir / entry.path().filename().string());
+    }
+    const RunResult verified = runPendula(dir.path(), {"verify", std::string(name) + ".json"});
+    EXPECT_EQ(verified.status, 0) << verified.stdoutText << verified.stderrText;
+    const std::string output = std::string(name) + (std::string(name) == "map" ? ".h5" : ".csv");
+    EXPECT_EQ(verified.stdoutText, output + ": identical\n");
+  }
+}
+
 TEST(SweepRecord, VerifyNamesWhatDiffers) {
   struct Case {
     const char* what;
@@ -209,11 +227,15 @@ TEST(SweepRecord, VerifyNamesWhatDiffers) {
     std::function<void(const fs::path&)> change;
     std::string verdict;  // the beginning of stdout
   } cases[] = {
-      {"a changed CSV line", "m.csv", [](const fs::path& d) { changeByte(d / "m.csv", 3, 0); },
-       "m.csv: line 3 differs: the run gives \"0,0.4,"},
+      // The CSV's rows follow the 16 lines that name its run and its header row.
+      {"a changed CSV line", "m.csv", [](const fs::path& d) { changeByte(d / "m.csv", 19, 0); },
+       "m.csv: line 19 differs: the run gives \"0,0.4,"},
+      {"a changed line naming the run", "m.csv",
+       [](const fs::path& d) { changeByte(d / "m.csv", 5, 2); },
+       "m.csv: line 5 differs: the run gives \"# right-friction 0.2\""},
       {"a CSV line more", "m.csv",
        [](const fs::path& d) { writeFile(d / "m.csv", readFile(d / "m.csv") + "2,0\n"); },
-       "m.csv: line 8 differs: the run ends before it; the file has \"2,0\""},
+       "m.csv: line 24 differs: the run ends before it; the file has \"2,0\""},
       {"a changed HDF5 byte", "m.h5",
        [](const fs::path& d) {
          std::string bytes = readFile(d / "m.h5");
@@ -256,7 +278,8 @@ TEST(SweepRecord, VerifyNamesWhatDiffers) {
        },
        "inputs/fixed/right-friction/bits: the record has \"0x3e4ccccd\", the recorded options "
        "give \"0x3e99999a\" now\ninputs/fixed/right-friction/printed: the record has \".2\", the "
-       "recorded options give \".3\" now\nm.csv: line 2 differs: the run gives \"0,0,"},
+       "recorded options give \".3\" now\nm.csv: line 5 differs: the run gives \"# right-friction "
+       "0.3\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

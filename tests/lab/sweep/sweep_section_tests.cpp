@@ -11,6 +11,7 @@
 #include "lab/measures/csv_rows.h"
 #include "lab/measures/wrap_angle.h"
 #include "lab/sweep/run/sweep_values.h"
+#include "lab/sweep/sweep_csv_rows.h"
 #include "lab/sweep/sweep_job.h"
 #include "test_support.h"
 
@@ -88,7 +89,7 @@ TEST(SweepSection, EachPointsRowsAreCollectsSectionPoints) {
     if (c.sections) o.sections = c.sections;
     std::ostringstream errors;
     ASSERT_EQ(runSweepJob(o, errors), kSweepOk) << errors.str();
-    const std::string swept = readFile(dir / "s.csv");
+    const std::string swept = pendula::lab::testing::withoutRunLines(readFile(dir / "s.csv"));
     EXPECT_EQ(split(swept, '\n')[0],
               "drive_amplitude,section_step,section_time,section_right_angle,"
               "section_right_velocity,section_left_angle,section_left_velocity");
@@ -120,10 +121,11 @@ TEST(SweepSection, PointsWithoutSectionPointsKeepOneRow) {
   o.section = "6";
   std::ostringstream errors;
   ASSERT_EQ(runSweepJob(o, errors), kSweepOk) << errors.str();
-  const std::vector<std::string> lines = split(readFile(dir / "s.csv"), '\n');
+  const std::vector<std::string> lines =
+      split(pendula::lab::testing::withoutRunLines(readFile(dir / "s.csv")), '\n');
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[1].rfind("0.01,", 0), 0u);
-  EXPECT_NE(lines[1].find(",oscillating,"), std::string::npos);
+  EXPECT_EQ(split(lines[1], ',')[6], "0");  // the left pendulum oscillates
   EXPECT_EQ(lines[1].substr(lines[1].size() - 6), ",,,,,,");
   EXPECT_EQ(lines[2], "6000,,,,,,,,,,,,");
 }
@@ -160,7 +162,8 @@ TEST(SweepSection, Hdf5HoldsTheRowsOfTheCsv) {
   EXPECT_TRUE(bytes == readFile(dir / "b.h5"));
   EXPECT_TRUE(bytes == readFile(dir / "c.h5"));
 
-  const std::vector<std::string> lines = split(readFile(dir / "s.csv"), '\n');
+  const std::vector<std::string> lines =
+      split(pendula::lab::testing::withoutRunLines(readFile(dir / "s.csv")), '\n');
   const hid_t file = H5Fopen((dir / "a.h5").c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
   ASSERT_GE(file, 0);
   const std::vector<double> starts = readAll(file, "section_start");

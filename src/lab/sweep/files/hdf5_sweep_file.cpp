@@ -2,11 +2,13 @@
 #include "lab/sweep/files/hdf5_sweep_file.h"
 
 #include <hdf5.h>
+#include <hdf5_hl.h>
 
 #include <cmath>
 #include <cstring>
 #include <limits>
 
+#include "lab/sweep/files/sweep_header.h"
 #include "lab/sweep/files/sweep_output.h"
 #include "services/files/atomic_output.h"
 
@@ -61,6 +63,7 @@ class Hdf5SweepFile : public SweepWriter {
               createRowDataset(kSectionColumns[k], k == 0 ? H5T_STD_I64LE : valueType());
         }
       }
+      if (settings.fileFormat >= kNamedFileFormat) nameTheRun();
     } catch (...) {
       closeAll();  // the destructor does not run for an unfinished object
       throw;
@@ -250,6 +253,95 @@ class Hdf5SweepFile : public SweepWriter {
     }
   }
 
+  // A text attribute of `owner`, fixed-length as "axes" is.
+  void writeText(hid_t owner, const char* name, const std::string& value) {
+    const hsize_t one = 1;
+    Handle text(H5Tcopy(H5T_C_S1), H5Tclose);
+    check(text.ok() && H5Tset_size(text.get(), std::max<std::size_t>(value.size(), 1)) >= 0 &&
+          H5Tset_strpad(text.get(), H5T_STR_NULLPAD) >= 0);
+    std::string bytes = value;
+    bytes.resize(std::max<std::size_t>(value.size(), 1), '\0');
+    writeAttribute(owner, name, text.get(), text.get(), &one, 1, bytes.data());
+  }
+
+  // What the run was and what its numbers mean, for the readers that label axes: the
+  // program, its canonical command line, the model, each axis's --vary text, a unit on
+  // every dataset, and the grid values as dimension scales of the grid's datasets. All
+  // of it is made before the first point is written, so the bytes do not depend on how
+  // the grid was shared out.
+  void nameTheRun() {
+    writeText(file_, "program", "pendula " + settings_.version);
+    writeText(file_, "command_line", sweepCanonicalCommand(settings_, kLongestAttributeText));
+    writeText(file_, "integrator", sweepRunFacts(settings_)[2].value);
+    if (!ode_) writeText(file_, "model", "program");
+    for (const GridAxis& axis : settings_.grid.axes) {
+      // A list's values are those of its dataset, which the attribute says; a long list
+      // is not repeated in an attribute's text (at most 64 KiB).
+      const std::string column = infoOf(axis.value).column;
+      const std::string vary = varyTextOf(axis);
+      if (vary.size() <= kLongestAttributeText) writeText(file_, (column + "_vary").c_str(), vary);
+      if (!axis.even()) {
+        const hsize_t one = 1;
+        const std::int64_t listed = 1;
+        writeAttribute(file_, (column + "_list").c_str(), H5T_NATIVE_INT64, H5T_STD_I64LE, &one, 1,
+                       &listed);
+      }
+    }
+    std::vector<hid_t> grid = datasets_;
+    grid.push_back(overflowed_);
+    if (settings_.measures.section) {
+      grid.push_back(sectionStart_);
+      grid.push_back(sectionCount_);
+    }
+    for (std::size_t k = 0; k < settings_.grid.axes.size(); ++k) {
+      const char* name = infoOf(settings_.grid.axes[k].value).column;
+      Handle scale(H5Dopen2(file_, name, H5P_DEFAULT), H5Dclose);
+      check(scale.ok() && H5DSset_scale(scale.get(), name) >= 0);
+      writeText(scale.get(), "units", unitOf(settings_.grid.axes[k].value));
+      for (const hid_t dataset : grid) {
+        check(H5DSattach_scale(dataset, scale.get(), static_cast<unsigned>(k)) >= 0);
+      }
+    }
+    for (std::size_t c = 0; c < columns_.size(); ++c) {
+      const std::string& name = columns_[c].name;
+      writeText(datasets_[c], "units",
+                name == "lyapunov"                       ? "1/time"
+                : name == "period"                       ? "drive periods (0: none found)"
+                : columns_[c].kind == ColumnKind::Motion ? "0 oscillating, 1 rotating"
+                                                         : "rad");
+    }
+    writeText(overflowed_, "units", "1 where the run overflowed");
+    if (settings_.measures.section) {
+      const char* units[] = {"steps", "time", "rad", "rad/time", "rad", "rad/time"};
+      for (std::size_t k = 0; k < std::size(kSectionColumns); ++k) {
+        writeText(sectionData_[k], "units", units[k]);
+      }
+    }
+  }
+
+  static const char* unitOf(SweepValue value) {
+    switch (value) {
+      case SweepValue::RightFriction:
+      case SweepValue::LeftFriction:
+        return "1/time";
+      case SweepValue::DriveAmplitude:
+        return "rad/time^2";
+      case SweepValue::DriveFrequency:
+        return "rad/time";
+      case SweepValue::Coupling:
+        return "1/time^2";
+      case SweepValue::StepSize:
+        return "time";
+      case SweepValue::RightAngle:
+      case SweepValue::LeftAngle:
+        return "rad";
+      case SweepValue::RightVelocity:
+      case SweepValue::LeftVelocity:
+        break;
+    }
+    return "rad/time";
+  }
+
   // The file type of the model's values: float in the program model, double in the ode
   // model.
   hid_t valueType() const { return ode_ ? H5T_IEEE_F64LE : H5T_IEEE_F32LE; }
@@ -398,6 +490,7 @@ class Hdf5SweepFile : public SweepWriter {
   }
 
   static constexpr std::size_t kSectionChunk = 65536;
+  static constexpr std::size_t kLongestAttributeText = 16384;
 
   std::string path_;
   SweepSettings settings_;

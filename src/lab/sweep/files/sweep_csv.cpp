@@ -1,9 +1,14 @@
-// Writing a sweep's CSV file through the atomic writer.
+// Writing a sweep's CSV file through the atomic writer, or to standard output.
 #include "lab/sweep/files/sweep_csv.h"
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 
 #include "lab/measures/csv_rows.h"
+#include "lab/sweep/files/sweep_header.h"
 #include "services/files/atomic_output.h"
 
 namespace pendula::lab {
@@ -11,7 +16,26 @@ namespace pendula::lab {
 namespace {
 
 std::string fileProblem(const std::string& path, int error) {
+  if (path == kStandardOutput)
+    return std::string("cannot write standard output: ") + std::strerror(error);
   return "cannot write " + quotedText(path) + ": " + std::strerror(error);
+}
+
+// Writes all of `bytes` to standard output, waiting while a pipe is full; returns 0 or
+// the errno of the failure.
+int writeStandardOutput(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd wait{STDOUT_FILENO, POLLOUT, 0};
+      ::poll(&wait, 1, -1);
+    } else if (n < 0 && errno != EINTR) {
+      return errno;
+    }
+  }
+  return 0;
 }
 
 class CsvSweepFile : public SweepWriter {
@@ -21,18 +45,24 @@ class CsvSweepFile : public SweepWriter {
         grid_(settings.grid),
         sections_(settings.measures.section),
         ode_(settings.model == LabModel::Ode),
+        numericMotion_(settings.fileFormat >= kNamedFileFormat),
+        standardOutput_(path == kStandardOutput),
         columns_(measureColumns(settings.measures, settings.model)) {
-    if (const int error = out_.open(path)) throw SweepFileError(fileProblem(path, error));
+    if (!standardOutput_) {
+      if (const int error = out_.open(path)) throw SweepFileError(fileProblem(path, error));
+    }
     std::string header;
+    if (settings.fileFormat >= kNamedFileFormat) header = sweepCommentLines(settings);
+    std::string names;
     for (const GridAxis& axis : grid_.axes) {
-      header += header.empty() ? "" : ",";
-      header += infoOf(axis.value).column;
+      names += names.empty() ? "" : ",";
+      names += infoOf(axis.value).column;
     }
-    for (const MeasureColumn& column : columns_) header += "," + column.name;
+    for (const MeasureColumn& column : columns_) names += "," + column.name;
     if (sections_) {
-      for (const char* name : kSectionColumns) header += std::string(",") + name;
+      for (const char* name : kSectionColumns) names += std::string(",") + name;
     }
-    put(header + "\n");
+    put(header + names + "\n");
   }
 
   void write(std::int64_t first, std::span<const PointResult> results) override {
@@ -75,11 +105,18 @@ class CsvSweepFile : public SweepWriter {
   }
 
   void commit(const SweepSummary&) override {
+    if (standardOutput_) return;
     if (const int error = out_.commit()) throw SweepFileError(fileProblem(path_, error));
   }
 
  private:
   void put(const std::string& text) {
+    if (standardOutput_) {
+      if (const int error = writeStandardOutput(text)) {
+        throw SweepFileError(fileProblem(path_, error));
+      }
+      return;
+    }
     if (const int error = out_.write(text)) {
       out_.abandon();
       throw SweepFileError(fileProblem(path_, error));
@@ -96,7 +133,11 @@ class CsvSweepFile : public SweepWriter {
         text += shortestText(value);
         break;
       case ColumnKind::Motion:
-        text += motionText(value);
+        if (numericMotion_) {
+          text += value != 0 ? '1' : '0';
+        } else {
+          text += motionText(value);
+        }
         break;
     }
   }
@@ -105,6 +146,8 @@ class CsvSweepFile : public SweepWriter {
   SweepGrid grid_;
   bool sections_;
   bool ode_;
+  bool numericMotion_;  // 0 and 1, which numeric readers take, else the words
+  bool standardOutput_;
   std::vector<MeasureColumn> columns_;
   AtomicOutput out_;
 };

@@ -51,11 +51,13 @@ const char* motionText(double value) {
   return motionName(value != 0 ? MotionKind::Rotating : MotionKind::Oscillating);
 }
 
-bool knownSweepExtension(const std::string& path) { return isCsv(path) || isHdf5(path); }
+bool knownSweepExtension(const std::string& path) {
+  return path == kStandardOutput || isCsv(path) || isHdf5(path);
+}
 
 std::unique_ptr<SweepWriter> openSweepWriter(const std::string& path,
                                              const SweepSettings& settings) {
-  if (isCsv(path)) return openCsvSweepFile(path, settings);
+  if (path == kStandardOutput || isCsv(path)) return openCsvSweepFile(path, settings);
   if (isHdf5(path)) return openHdf5SweepFile(path, settings);
   throw SweepUsageError("-o " + quotedText(path) + ": the name must end in .csv, .h5 or .hdf5");
 }

@@ -52,7 +52,8 @@ class SweepWriter {
   virtual void commit(const SweepSummary& summary) = 0;
 };
 
-// The writer the name's extension asks for: ".csv" or ".h5" / ".hdf5". Throws
+// The writer the name's extension asks for: ".csv" (or "-", standard output) or ".h5" /
+// ".hdf5". Throws
 // SweepUsageError for another extension and SweepFileError when the file cannot be
 // opened; nothing is left under the name until commit.
 std::unique_ptr<SweepWriter> openSweepWriter(const std::string& path,

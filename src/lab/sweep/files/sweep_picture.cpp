@@ -26,10 +26,19 @@ std::string nameOf(SweepValue value) {
   return name;
 }
 
-// The lowest and highest value of an axis, as stored.
+// The lowest and highest value of an axis, as stored; a single value grows about itself.
 AxisRange valuesOf(const GridAxis& axis) {
-  const double a = axis.at(0), b = axis.at(axis.count - 1);
-  return {std::min(a, b), std::max(a, b)};
+  const double low = axis.lowest(), high = axis.highest();
+  if (low == high) {
+    const double half = std::max(std::fabs(high) * 0.1, 1e-3);
+    return {low - half, high + half};
+  }
+  return {low, high};
+}
+
+bool measured(const SweepMeasures& m, const std::string& name) {
+  return (name == "section" && m.section) || (name == "lyapunov" && m.lyapunov) ||
+         (name == "period" && m.period) || (name == "range" && m.range);
 }
 
 AxisRange padded(AxisRange range, double fraction) {
@@ -85,39 +94,79 @@ std::string fileProblem(const std::string& path, const std::string& why) {
 
 }  // namespace
 
-SweepPicture::SweepPicture(const std::string& path, const SweepSettings& settings)
-    : settings_(settings) {
-  if (!formatOfFileName(path)) {
+SweepPicture::SweepPicture(const std::string& path, const SweepSettings& settings,
+                           const SweepPictureChoice& choice)
+    : settings_(settings), limits_(choice.limits) {
+  const std::optional<PictureFormat> format = formatOfFileName(path);
+  if (!format) {
     throw SweepUsageError("--plot " + quotedText(path) +
                           ": the picture's name must end in .png, .pdf or .svg");
   }
+  format_ = *format;
+  size_ = choice.size.value_or(defaultSize(format_));
   const SweepMeasures& m = settings.measures;
+  const std::string& want = choice.measure;
+  if (!want.empty()) {
+    if (want != "section" && want != "lyapunov" && want != "period" && want != "range") {
+      throw SweepUsageError("--measure takes section, lyapunov, period or range, not " +
+                            quotedText(want));
+    }
+    if (!measured(m, want)) throw SweepUsageError("the sweep did not measure " + want);
+  }
   if (settings.grid.axes.size() == 1) {
-    if (m.section) {
+    if (want == "section" || (want.empty() && m.section)) {
       kind_ = Kind::Orbit;
-    } else if (m.lyapunov || m.period) {
+    } else if (want == "lyapunov" || want == "period" ||
+               (want.empty() && (m.lyapunov || m.period))) {
       kind_ = Kind::Curves;
+      showLyapunov_ = want.empty() ? m.lyapunov : want == "lyapunov";
+      showPeriod_ = want.empty() ? m.period : want == "period";
     } else {
       throw SweepUsageError(
           "--plot with one --vary draws section, lyapunov or period: measure one of them");
     }
   } else {
     kind_ = Kind::Map;
-    if (m.lyapunov) {
+    if (want == "lyapunov" || (want.empty() && m.lyapunov)) {
       quantity_ = Quantity::Lyapunov;
-    } else if (m.period) {
+    } else if (want == "period" || (want.empty() && m.period)) {
       quantity_ = Quantity::Period;
-    } else if (m.range) {
+    } else if (want == "range" || (want.empty() && m.range)) {
       quantity_ = Quantity::Motion;
     } else {
       throw SweepUsageError(
           "--plot with two --vary maps lyapunov, period or range: measure one of them");
     }
+    for (const GridAxis& axis : settings.grid.axes) {
+      if (!axis.even() && axis.count > 2) {
+        throw SweepUsageError(std::string("a map lays its cells out evenly: --vary ") +
+                              infoOf(axis.value).option +
+                              " of a list of values draws with one --vary only");
+      }
+    }
   }
-  right_.label = "right pendulum";
-  left_.label = "left pendulum";
-  left_.colour = DataColour::Vermillion;
-  right_.shaded = left_.shaded = true;
+  if (limits_) {
+    const bool lyapunov = (kind_ == Kind::Map && quantity_ == Quantity::Lyapunov) ||
+                          (kind_ == Kind::Curves && showLyapunov_);
+    if (!lyapunov) throw SweepUsageError("limits are of the Lyapunov exponent's scale");
+    if (!(std::isfinite(limits_->min) && std::isfinite(limits_->max) &&
+          limits_->min < limits_->max)) {
+      throw SweepUsageError("limits take two finite numbers, the lower first");
+    }
+  }
+}
+
+// The orbit diagram's counts are made when the first points arrive: an MPI rank that
+// only runs points, and a picture refused later, never take their memory.
+void SweepPicture::makeOrbitCounts() {
+  for (int which = 0; which < 2; ++which) {
+    for (int marks = 0; marks < 2; ++marks) {
+      const RasterFrame frame =
+          layerFrameOf(orbitPanel(which, marks != 0), which, 2, format_, size_);
+      orbitCounts_[which][marks] =
+          std::make_shared<PointCounts>(frame.columns, frame.rows, frame.x, frame.y);
+    }
+  }
 }
 
 void SweepPicture::reach(std::int64_t end) {
@@ -126,18 +175,15 @@ void SweepPicture::reach(std::int64_t end) {
   };
   const bool curves = kind_ == Kind::Curves;
   const bool map = kind_ == Kind::Map;
-  if ((curves && settings_.measures.lyapunov) || (map && quantity_ == Quantity::Lyapunov)) {
-    grow(lyapunov_);
-  }
-  if ((curves && settings_.measures.period) || (map && quantity_ == Quantity::Period)) {
-    grow(period_);
-  }
+  if ((curves && showLyapunov_) || (map && quantity_ == Quantity::Lyapunov)) grow(lyapunov_);
+  if ((curves && showPeriod_) || (map && quantity_ == Quantity::Period)) grow(period_);
   if (map && quantity_ == Quantity::Motion) grow(motion_);
 }
 
 void SweepPicture::add(std::int64_t first, std::span<const PointResult> results) {
   const std::int64_t end = first + static_cast<std::int64_t>(results.size());
   if (kind_ != Kind::Orbit) reach(end);
+  if (kind_ == Kind::Orbit && !orbitCounts_[0][0]) makeOrbitCounts();
   for (std::size_t i = 0; i < results.size(); ++i) {
     const std::int64_t point = first + static_cast<std::int64_t>(i);
     const PointResult& r = results[i];
@@ -150,10 +196,12 @@ void SweepPicture::add(std::int64_t first, std::span<const PointResult> results)
     if (kind_ == Kind::Orbit) {
       const float value = settings_.grid.axes[0].at(point);
       for (const SectionRow& c : r.sections) {
-        right_.x.push_back(value);
-        right_.y.push_back(wrapAngle(static_cast<float>(c.rightAngle)));
-        left_.x.push_back(value);
-        left_.y.push_back(wrapAngle(static_cast<float>(c.leftAngle)));
+        const float right = wrapAngle(static_cast<float>(c.rightAngle));
+        const float left = wrapAngle(static_cast<float>(c.leftAngle));
+        for (int marks = 0; marks < 2; ++marks) {
+          orbitCounts_[0][marks]->add(value, right);
+          orbitCounts_[1][marks]->add(value, left);
+        }
       }
       continue;
     }
@@ -185,31 +233,46 @@ std::string SweepPicture::subtitle(bool marks) const {
   return text + changed;
 }
 
-Figure SweepPicture::orbitFigure(PointSeries right, PointSeries left) const {
+Panel SweepPicture::orbitPanel(int which, bool marks) const {
+  const GridAxis& axis = settings_.grid.axes[0];
+  MarkRow row{};
+  Panel p;
+  p.xLabel = nameOf(axis.value);
+  p.yLabel = std::string(which == 0 ? "right" : "left") + " angle at the section (rad)";
+  p.xRange = padded(valuesOf(axis), 0.03);
+  p.yRange = withMarkRow({-kPi - 0.15, kPi + 0.15}, marks, row);
+  PointSeries points;
+  points.label = which == 0 ? "right pendulum" : "left pendulum";
+  points.colour = which == 0 ? DataColour::Blue : DataColour::Vermillion;
+  points.shaded = true;
+  points.counts = orbitCounts_[which][marks ? 1 : 0];
+  p.points.push_back(std::move(points));
+  if (marks) p.points.push_back(overflowMarks(overflowedAt_, row));
+  return p;
+}
+
+Figure SweepPicture::orbitFigure() const {
   const GridAxis& axis = settings_.grid.axes[0];
   Figure figure;
   figure.title = "Orbit diagram against " + nameOf(axis.value);
   figure.subtitle = subtitle(true);
-  MarkRow row{};
-  const AxisRange angles = withMarkRow({-kPi - 0.15, kPi + 0.15}, !overflowedAt_.empty(), row);
-  const auto panel = [&](const char* which, PointSeries points) {
-    Panel p;
-    p.xLabel = nameOf(axis.value);
-    p.yLabel = std::string(which) + " angle at the section (rad)";
-    p.xRange = padded(valuesOf(axis), 0.03);
-    p.yRange = angles;
-    p.points.push_back(std::move(points));
-    if (!overflowedAt_.empty()) p.points.push_back(overflowMarks(overflowedAt_, row));
-    return p;
-  };
-  figure.panels.push_back(panel("right", std::move(right)));
-  figure.panels.push_back(panel("left", std::move(left)));
+  const bool marks = !overflowedAt_.empty();
+  figure.panels.push_back(orbitPanel(0, marks));
+  figure.panels.push_back(orbitPanel(1, marks));
   return figure;
 }
 
 Figure SweepPicture::curvesFigure() const {
   const GridAxis& axis = settings_.grid.axes[0];
   const bool both = !lyapunov_.empty() && !period_.empty();
+  // The points in the order of their values: the grid's order for FROM:TO:COUNT, sorted
+  // for a list.
+  std::vector<std::int64_t> order(static_cast<std::size_t>(axis.count));
+  for (std::int64_t i = 0; i < axis.count; ++i) order[static_cast<std::size_t>(i)] = i;
+  if (!axis.even()) {
+    std::stable_sort(order.begin(), order.end(),
+                     [&axis](std::int64_t a, std::int64_t b) { return axis.at(a) < axis.at(b); });
+  }
   Figure figure;
   figure.title = std::string(lyapunov_.empty() ? "Period"
                              : both            ? "Largest Lyapunov exponent and period"
@@ -222,8 +285,11 @@ Figure SweepPicture::curvesFigure() const {
   for (std::int64_t i = 0; i < shown && i < static_cast<std::int64_t>(any.size()); ++i) {
     if (std::isnan(any[i])) overflowedAt.push_back(axis.at(i));
   }
-  // A curve is cut where an overflowed point leaves a gap of more than one step.
-  const float step = static_cast<float>(std::fabs(axis.to - axis.from) / (axis.count - 1));
+  // A curve is cut where an overflowed point leaves a gap of more than one step (a list
+  // has no step: its curve is never cut).
+  const float step = axis.even() && axis.count > 1
+                         ? static_cast<float>(std::fabs(axis.to - axis.from) / (axis.count - 1))
+                         : 0.0f;
   const auto panel = [&](const std::vector<double>& values, std::string yLabel, bool joined,
                          AxisRange range) {
     Panel p;
@@ -235,9 +301,9 @@ Figure SweepPicture::curvesFigure() const {
     PointSeries curve;
     curve.joined = joined;
     curve.breakAbove = 1.5f * step;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-      if (std::isnan(values[i])) continue;
-      curve.x.push_back(axis.at(static_cast<std::int64_t>(i)));
+    for (const std::int64_t i : order) {
+      if (i >= static_cast<std::int64_t>(values.size()) || std::isnan(values[i])) continue;
+      curve.x.push_back(axis.at(i));
       curve.y.push_back(static_cast<float>(values[i]));
     }
     p.points.push_back(std::move(curve));
@@ -245,7 +311,8 @@ Figure SweepPicture::curvesFigure() const {
     figure.panels.push_back(std::move(p));
   };
   if (!lyapunov_.empty()) {
-    panel(lyapunov_, "largest Lyapunov exponent (1/time)", true, dataRange(lyapunov_));
+    panel(lyapunov_, "largest Lyapunov exponent (1/time)", true,
+          limits_ ? *limits_ : dataRange(lyapunov_));
   }
   if (!period_.empty()) {
     double longest = 1;
@@ -270,6 +337,7 @@ Figure SweepPicture::mapFigure() const {
   // Each cell centred on its grid value, the axes from the lowest value to the highest.
   const auto extent = [](const GridAxis& axis) {
     const AxisRange values = valuesOf(axis);
+    if (axis.count == 1) return values;
     const double half = (values.max - values.min) / (axis.count - 1) / 2;
     return AxisRange{values.min - half, values.max + half};
   };
@@ -304,7 +372,7 @@ Figure SweepPicture::mapFigure() const {
     }
     bar.label = "largest Lyapunov exponent (1/time)";
     bar.scale = cells.palette;
-    bar.range = {-limit, limit};
+    bar.range = limits_ ? *limits_ : AxisRange{-limit, limit};
     overflowIndex = 255;
   } else if (quantity_ == Quantity::Period) {
     for (int p = 0; p <= 32; ++p) cells.palette.push_back(periodColour(p));
@@ -327,9 +395,13 @@ Figure SweepPicture::mapFigure() const {
     const std::int64_t i = point / up.count, j = point % up.count;
     const std::int64_t column = reversedAcross ? across.count - 1 - i : i;
     const std::int64_t row = reversedUp ? up.count - 1 - j : j;
-    const double value =
-        point < shown ? (quantity_ == Quantity::Lyapunov ? values[point] / limit : values[point])
-                      : kNaN;
+    double value = point < shown ? values[point] : kNaN;
+    if (quantity_ == Quantity::Lyapunov && point < shown) {
+      // From -1 at the lower limit to 1 at the upper one.
+      value = limits_ ? (value - (limits_->min + limits_->max) / 2) /
+                            ((limits_->max - limits_->min) / 2)
+                      : value / limit;
+    }
     const std::uint8_t index = indexOf(value);
     cells.index[static_cast<std::size_t>(row * across.count + column)] = index;
     present[index] = true;
@@ -357,10 +429,10 @@ Figure SweepPicture::mapFigure() const {
   return figure;
 }
 
-Figure SweepPicture::build(PointSeries right, PointSeries left) const {
+Figure SweepPicture::figure() const {
   switch (kind_) {
     case Kind::Orbit:
-      return orbitFigure(std::move(right), std::move(left));
+      return orbitFigure();
     case Kind::Curves:
       return curvesFigure();
     case Kind::Map:
@@ -369,18 +441,11 @@ Figure SweepPicture::build(PointSeries right, PointSeries left) const {
   return mapFigure();
 }
 
-Figure SweepPicture::figure() const { return build(right_, left_); }
-
-void SweepPicture::draw(const std::string& path) {
-  const std::optional<PictureFormat> format = formatOfFileName(path);
-  if (!format) {
-    throw SweepFileError(fileProblem(path, "the picture's name must end in .png, .pdf or .svg"));
-  }
+void SweepPicture::draw(const std::string& path) const {
   AtomicOutput out;
   if (const int error = out.open(path))
     throw SweepFileError(fileProblem(path, std::strerror(error)));
-  const RenderResult picture =
-      renderFigure(build(std::move(right_), std::move(left_)), *format, defaultSize(*format));
+  const RenderResult picture = renderFigure(figure(), format_, size_);
   if (!picture.error.empty()) throw SweepFileError(fileProblem(path, picture.error));
   int error = out.write(picture.bytes);
   if (error == 0) error = out.commit();

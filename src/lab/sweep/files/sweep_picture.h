@@ -3,11 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "lab/figure/plot_figure.h"
+#include "lab/figure/point_counts.h"
 #include "lab/sweep/run/sweep_runner.h"
 
 namespace pendula::lab {
@@ -23,29 +26,49 @@ namespace pendula::lab {
 //   period (a colour per period, grey for none found), else of the right pendulum's
 //   motion (`range`), with a colour bar.
 // Overflowed grid points are black: marks under the data, or cells of the map.
+// What a picture may choose beyond the grid and the measures.
+struct SweepPictureChoice {
+  std::optional<PictureSize> size;  // the format's default size when absent
+  // The measure shown: "section" (the orbit diagram), "lyapunov" or "period" (one curve
+  // or the map of it) or "range" (the map of the motion); empty for the default choice.
+  std::string measure;
+  // The colour scale of a Lyapunov map, or the value range of a Lyapunov curve; ± the
+  // largest magnitude when absent.
+  std::optional<AxisRange> limits;
+};
+
 class SweepPicture {
  public:
   // Checks that `path` ends in .png, .pdf or .svg and that the measures make a picture
-  // of this grid; throws SweepUsageError with the one line to show.
-  SweepPicture(const std::string& path, const SweepSettings& settings);
+  // of this grid (and the choice one of them); throws SweepUsageError with the one line
+  // to show. The orbit diagram counts its points per pixel for the picture of that
+  // format and size as they arrive, so its memory is the picture's, not the points'.
+  SweepPicture(const std::string& path, const SweepSettings& settings,
+               const SweepPictureChoice& choice = {});
 
   // The results of points first ... first + results.size() - 1, in grid order.
   void add(std::int64_t first, std::span<const PointResult> results);
 
-  // The picture of the points added so far.
+  // The picture of the points added so far, to be rendered in the format and size
+  // given at construction.
   Figure figure() const;
 
-  // Renders the picture and writes it to `path` (its extension gives the format) in one
-  // atomic step; throws SweepFileError naming the file, an old file staying as it was.
-  // Draws once: the orbit diagram's points move into the picture.
-  void draw(const std::string& path);
+  PictureFormat format() const { return format_; }
+  PictureSize size() const { return size_; }
+
+  // Renders the picture and writes it to `path` in one atomic step; throws
+  // SweepFileError naming the file, an old file staying as it was.
+  void draw(const std::string& path) const;
 
  private:
   enum class Kind { Orbit, Curves, Map };
   enum class Quantity { Lyapunov, Period, Motion };
 
-  Figure build(PointSeries right, PointSeries left) const;
-  Figure orbitFigure(PointSeries right, PointSeries left) const;
+  // An orbit panel without its points: the right (0) or left (1) angle, with room for
+  // the overflow marks or without.
+  Panel orbitPanel(int which, bool marks) const;
+  Figure orbitFigure() const;
+  void makeOrbitCounts();
   Figure curvesFigure() const;
   Figure mapFigure() const;
   std::string subtitle(bool marks) const;
@@ -53,13 +76,19 @@ class SweepPicture {
   void reach(std::int64_t end);
 
   SweepSettings settings_;
+  PictureFormat format_ = PictureFormat::Png;
+  PictureSize size_;
+  std::optional<AxisRange> limits_;
   Kind kind_ = Kind::Map;
-  Quantity quantity_ = Quantity::Lyapunov;  // of a map
-  std::int64_t points_ = 0;                 // added so far
+  Quantity quantity_ = Quantity::Lyapunov;          // of a map
+  bool showLyapunov_ = false, showPeriod_ = false;  // the curves' panels
+  std::int64_t points_ = 0;                         // added so far
   std::int64_t overflowed_ = 0;
-  // Orbit diagram: a float pair per section point, and the overflowed values.
-  PointSeries right_;
-  PointSeries left_;
+  // Orbit diagram: the section points of each panel counted per pixel, over the panel
+  // without the overflow marks' room [0] and with it [1] (whether a point overflows is
+  // known at the end), made with the first points (none before: an empty diagram); and
+  // the overflowed values.
+  std::shared_ptr<PointCounts> orbitCounts_[2][2];
   std::vector<float> overflowedAt_;
   // Curves and maps: one double per grid point, NaN where it overflowed.
   std::vector<double> lyapunov_;

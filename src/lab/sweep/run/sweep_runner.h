@@ -6,6 +6,7 @@
 #include <functional>
 #include <span>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "lab/measures/point_measures.h"
@@ -15,9 +16,18 @@
 
 namespace pendula::lab {
 
+// The layouts of a sweep's files. The first: a CSV of a header row and rows, the motion
+// as a word; HDF5 without the program, command line, units or dimension scales. Since
+// files name their run: the CSV's # lines before its header row, the motion as 0 or 1,
+// and HDF5 with those attributes and scales.
+inline constexpr int kFirstFileFormat = 1;
+inline constexpr int kNamedFileFormat = 2;
+
 struct SweepSettings {
   LabModel model = LabModel::Program;
-  SweepInputs base;  // the values that are not varied
+  int fileFormat = kNamedFileFormat;
+  std::string version = PENDULA_VERSION;  // of the program the files name
+  SweepInputs base;                       // the values that are not varied
   SweepGrid grid;
   std::int64_t ignore = 0;    // transient steps from time 0
   std::int64_t store = 8000;  // measured steps after them

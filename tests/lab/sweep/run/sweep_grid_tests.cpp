@@ -71,7 +71,7 @@ TEST(SweepGrid, RefusesMalformedVary) {
       "drive-amplitude=a:1:5",                     // not a number
       "drive-amplitude=0:1x:5",                    // trailing text
       "drive-amplitude=0:1:",                      // empty count
-      "drive-amplitude=0:1:1",                     // COUNT < 2
+      "drive-amplitude=0:1:1",                     // COUNT 1 of two values
       "drive-amplitude=0:1:0",                     //
       "drive-amplitude=0:1:-3",                    //
       "drive-amplitude=0:1:2.5",                   //
@@ -124,6 +124,55 @@ TEST(SweepGrid, RefusesGridsOutsideTheRules) {
       EXPECT_NE(std::string(error.what()).find(c.says), std::string::npos) << error.what();
     }
   }
+}
+
+// One point needs no made-up range: COUNT 1 with FROM = TO, or a list of values, each
+// stored as the model stores a value, in the order given.
+TEST(SweepGrid, ListsAndSingleValuesAreAxesOfTheirOwnPoints) {
+  const GridAxis one = parseVary("coupling=0.3:0.3:1");
+  EXPECT_EQ(one.count, 1);
+  EXPECT_EQ(one.at(0), 0.3f);
+  EXPECT_NO_THROW(checkGrid(gridOf({"coupling=0.3:0.3:1"})));
+
+  const GridAxis list = parseVary("drive-amplitude=1.5,0.1,0.7");
+  ASSERT_EQ(list.count, 3);
+  EXPECT_FALSE(list.even());
+  EXPECT_EQ(list.at(0), 1.5f);
+  EXPECT_EQ(list.at(1), 0.1f);  // as a float: the program model's
+  EXPECT_EQ(list.at(2), 0.7f);
+  EXPECT_EQ(list.lowest(), 0.1f);
+  EXPECT_EQ(list.highest(), 1.5f);
+  const GridAxis ode = parseVary("drive-amplitude=0.1,0.7", LabModel::Ode);
+  EXPECT_EQ(ode.at(0), 0.1);  // the double, in the ode model
+  EXPECT_EQ(parseVary("drive-amplitude=0.25").count, 1);
+
+  // A map of a list and a range, the last axis fastest; the largest value is the list's
+  // highest, wherever it stands.
+  const SweepGrid grid = gridOf({"coupling=0.2,0.1", "drive-frequency=0.5:1.5:3"});
+  EXPECT_EQ(grid.points(), 6);
+  EXPECT_EQ(grid.inputsAt(SweepInputs{}, 3)[SweepValue::Coupling], 0.1f);
+  EXPECT_EQ(grid.largest(SweepInputs{}, SweepValue::Coupling), 0.2f);
+  EXPECT_NO_THROW(checkGrid(grid));
+
+  const struct {
+    const char* text;
+    const char* says;
+  } refused[] = {
+      {"coupling=0.1:0.2:1", "COUNT 1"},  // which of the two?
+      {"coupling=0.1,,0.2", "value 2"},
+      {"coupling=0.1,x", "value 2"},
+      {"coupling=0.1,0.2,", "value 3"},
+  };
+  for (const auto& c : refused) {
+    try {
+      parseVary(c.text);
+      ADD_FAILURE() << "accepted " << c.text;
+    } catch (const SweepUsageError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.says), std::string::npos) << error.what();
+    }
+  }
+  // A list's values are held to the value's range as a range's points are.
+  EXPECT_THROW(checkGrid(gridOf({"coupling=0.1,9"})), SweepUsageError);
 }
 
 TEST(SweepGrid, AcceptsGridsOnTheRangesEnds) {
