@@ -12,6 +12,9 @@ namespace pendula {
 
 CommandTree::CommandTree() {
   root.set_help_flag();
+  // One command a line: once one is chosen, a later word that names another (plot orbit
+  // FILE) is that command's argument, not a second command.
+  root.require_subcommand(0, 1);
   root.allow_extras();
   // Repeated options are refused with a message of our own after the parse.
   root.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);

@@ -49,7 +49,7 @@ TEST(ShellCompletion, OffersCommandsOptionsFilesAndChoices) {
     std::set<std::string> expected;
   };
   const std::vector<Case> cases = {
-      {"pendula ", {"collect", "verify", "sweep", "plot", "orbit", "continue"}},
+      {"pendula ", {"collect", "verify", "sweep", "plot", "orbit", "continue", "basins"}},
       {"pendula sw", {"sweep"}},
       {"pendula sweep --thr", {"--threads"}},
       {"pendula sweep --store 100 --check", {"--checkpoint", "--checkpoint-every"}},
@@ -69,7 +69,8 @@ TEST(ShellCompletion, OffersCommandsOptionsFilesAndChoices) {
 TEST(ShellCompletion, KnowsEveryOptionOfEachCommandsHelp) {
   TempDir directory;
   const std::regex option(R"((^|[\s,])(--?[a-z][a-z0-9-]*))");
-  for (const std::string command : {"collect", "verify", "sweep", "plot", "orbit", "continue"}) {
+  for (const std::string command :
+       {"collect", "verify", "sweep", "plot", "orbit", "continue", "basins"}) {
     const CommandResult help = runCommand({PENDULA_BINARY, command, "--help"});
     ASSERT_EQ(help.status, 0) << help.output;
     std::set<std::string> shown;

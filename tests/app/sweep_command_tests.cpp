@@ -54,7 +54,7 @@ TEST(SweepCommand, RunsTheSweepItParsed) {
   ASSERT_EQ(lab::runSweepJob(options, errors), 0);
   const std::string bytes = readFile(path);
   EXPECT_EQ(bytes, readFile(dir / "direct.csv"));
-  const std::string rows = pendula::lab::testing::withoutRunLines(bytes);
+  const std::string rows = pendula::testing::withoutCommentLines(bytes);
   EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 7);
 }
 

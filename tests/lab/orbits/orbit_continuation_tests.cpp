@@ -84,7 +84,7 @@ TEST(OrbitContinuation, TheFirstDoublingIsWhereABruteForceSweepsPeriodTurnsToTwo
        "--sections", "64", "--measure", "period", "-q", "-o", (directory / "p.csv").string()},
       {}, std::chrono::seconds(120));
   ASSERT_EQ(sweep.status, 0) << sweep.output;
-  std::istringstream rows(testing::readFile(directory / "p.csv"));
+  std::istringstream rows(testing::withoutCommentLines(testing::readFile(directory / "p.csv")));
   std::string row;
   std::getline(rows, row);  // the header
   int index = 0, lastOne = -1, firstTwo = -1;

@@ -95,7 +95,7 @@ TEST(OdeSweep, ASectionRowIsCollectsRowOfTheSameRunWithItsAngleWrapped) {
   collect.insert(collect.end(), kSwept.begin(), kSwept.end());
   const RunResult collected = runPendula(dir.path(), collect);
   ASSERT_EQ(collected.status, 0) << collected.stderrText;
-  std::istringstream sweepLines(pendula::lab::testing::withoutRunLines(readFile(dir / "s.csv"))),
+  std::istringstream sweepLines(pendula::testing::withoutCommentLines(readFile(dir / "s.csv"))),
       collectLines(withoutCommentLines(readFile(dir / "c.csv")));
   std::string a, b;
   std::getline(sweepLines, a);

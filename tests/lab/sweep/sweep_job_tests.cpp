@@ -68,7 +68,7 @@ TEST(SweepJob, CsvRowsHoldEachPointsMeasures) {
   o.ignore = "20";
   ASSERT_EQ(sweep(o).status, kSweepOk);
   const std::vector<std::string> lines =
-      split(testing::withoutRunLines(readFile(dir / "map.csv")), '\n');
+      split(pendula::testing::withoutCommentLines(readFile(dir / "map.csv")), '\n');
   ASSERT_EQ(lines.size(), 8u);  // header, six rows, the empty rest after the last newline
   EXPECT_EQ(lines[0],
             "drive_amplitude,coupling,lyapunov,right_angle_min,right_angle_max,right_motion,"
@@ -105,7 +105,7 @@ TEST(SweepJob, OverflowedPointsAreEmptyAndCounted) {
   EXPECT_EQ(run.status, kSweepOk);
   EXPECT_EQ(run.errors, "Pendula: 3 of 4 grid points overflowed; their values are left empty\n");
   const std::vector<std::string> lines =
-      split(testing::withoutRunLines(readFile(dir / "steps.csv")), '\n');
+      split(pendula::testing::withoutCommentLines(readFile(dir / "steps.csv")), '\n');
   ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(split(lines[1], ',').size(), 7u);
   EXPECT_EQ(split(lines[1], ',')[6], "0") << lines[1];  // the left pendulum oscillates
@@ -163,7 +163,7 @@ std::vector<float> readFloatAttribute(hid_t file, const char* name) {
 // same sweep.
 void expectSameValues(const std::filesystem::path& csv, hid_t file,
                       const std::vector<hsize_t>& shape) {
-  const std::vector<std::string> lines = split(testing::withoutRunLines(readFile(csv)), '\n');
+  const std::vector<std::string> lines = split(pendula::testing::withoutCommentLines(readFile(csv)), '\n');
   const std::vector<std::string> header = split(lines[0], ',');
   const std::size_t points = lines.size() - 2;
   for (std::size_t column = shape.size(); column < header.size(); ++column) {

@@ -64,7 +64,7 @@ TEST(SweepNamedFiles, TheCsvNamesItsRunBeforeItsHeaderRowAndWritesMotionsAsNumbe
                             "# section 0\n"
                             "# period-tolerance 0.01\n";
   EXPECT_EQ(text.substr(0, named.size()), named);
-  const std::vector<std::string> rows = linesOf(lab::testing::withoutRunLines(text));
+  const std::vector<std::string> rows = linesOf(pendula::testing::withoutCommentLines(text));
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[0],
             "drive_amplitude,right_angle_min,right_angle_max,right_motion,left_angle_min,"
@@ -162,7 +162,7 @@ TEST(SweepNamedFiles, OneValueOrAListOfValuesIsVaried) {
     const RunResult run = runPendula(dir.path(), {"sweep", "--vary", vary, "--store", "300",
                                                   "--measure", "lyapunov,range", "-o", name});
     EXPECT_EQ(run.status, 0) << vary << ": " << run.stderrText;
-    return linesOf(lab::testing::withoutRunLines(readFile(dir / name)));
+    return linesOf(pendula::testing::withoutCommentLines(readFile(dir / name)));
   };
   const std::vector<std::string> list = rowsOf("coupling=0.3,0.1", "list.csv");
   const std::vector<std::string> first = rowsOf("coupling=0.3:0.3:1", "first.csv");

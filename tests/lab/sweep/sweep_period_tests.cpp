@@ -25,7 +25,7 @@ using pendula::testing::TempDir;
 
 // The section points of a collect CSV, angles wrapped as the sweep wraps them.
 std::vector<SectionPoint> sectionPointsOf(const std::string& csv) {
-  std::istringstream lines(testing::withoutCommentLines(csv));
+  std::istringstream lines(pendula::testing::withoutCommentLines(csv));
   std::string line;
   std::getline(lines, line);  // the header
   std::vector<SectionPoint> points;
@@ -88,7 +88,7 @@ TEST(SweepRange, IsTheRangeOfCollectsSamples) {
       dir.path(), {"sweep", "--model", "program", "--vary", "drive-amplitude=0:1.5:3", "--ignore",
                    "500", "--store", "3000", "--measure", "range", "-o", "r.csv"});
   ASSERT_EQ(swept.status, 0) << swept.stderrText;
-  std::istringstream rows(testing::withoutRunLines(readFile(dir / "r.csv")));
+  std::istringstream rows(pendula::testing::withoutCommentLines(readFile(dir / "r.csv")));
   std::string row;
   std::getline(rows, row);
   EXPECT_EQ(row,
@@ -101,7 +101,7 @@ TEST(SweepRange, IsTheRangeOfCollectsSamples) {
                                 "--ignore", "500", "--store", "3000", "--csv", "c.csv", "--no-left",
                                 "--no-right", "--quiet"});
     ASSERT_EQ(collected.status, 0) << collected.stderrText;
-    std::istringstream samples(testing::withoutCommentLines(readFile(dir / "c.csv")));
+    std::istringstream samples(pendula::testing::withoutCommentLines(readFile(dir / "c.csv")));
     std::string line;
     std::getline(samples, line);
     float low[2] = {INFINITY, INFINITY}, high[2] = {-INFINITY, -INFINITY};

@@ -89,7 +89,7 @@ TEST(SweepSection, EachPointsRowsAreCollectsSectionPoints) {
     if (c.sections) o.sections = c.sections;
     std::ostringstream errors;
     ASSERT_EQ(runSweepJob(o, errors), kSweepOk) << errors.str();
-    const std::string swept = pendula::lab::testing::withoutRunLines(readFile(dir / "s.csv"));
+    const std::string swept = pendula::testing::withoutCommentLines(readFile(dir / "s.csv"));
     EXPECT_EQ(split(swept, '\n')[0],
               "drive_amplitude,section_step,section_time,section_right_angle,"
               "section_right_velocity,section_left_angle,section_left_velocity");
@@ -100,7 +100,7 @@ TEST(SweepSection, EachPointsRowsAreCollectsSectionPoints) {
                        "--csv", "c.csv", "--no-left", "--no-right", "--quiet"});
       ASSERT_EQ(collected.status, 0) << collected.stderrText;
       std::vector<std::string> expected =
-          wrappedRows(testing::withoutCommentLines(readFile(dir / "c.csv")));
+          wrappedRows(pendula::testing::withoutCommentLines(readFile(dir / "c.csv")));
       if (c.sections) {
         ASSERT_GE(expected.size(), 17u);
         expected.resize(17);
@@ -122,7 +122,7 @@ TEST(SweepSection, PointsWithoutSectionPointsKeepOneRow) {
   std::ostringstream errors;
   ASSERT_EQ(runSweepJob(o, errors), kSweepOk) << errors.str();
   const std::vector<std::string> lines =
-      split(pendula::lab::testing::withoutRunLines(readFile(dir / "s.csv")), '\n');
+      split(pendula::testing::withoutCommentLines(readFile(dir / "s.csv")), '\n');
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[1].rfind("0.01,", 0), 0u);
   EXPECT_EQ(split(lines[1], ',')[6], "0");  // the left pendulum oscillates
@@ -163,7 +163,7 @@ TEST(SweepSection, Hdf5HoldsTheRowsOfTheCsv) {
   EXPECT_TRUE(bytes == readFile(dir / "c.h5"));
 
   const std::vector<std::string> lines =
-      split(pendula::lab::testing::withoutRunLines(readFile(dir / "s.csv")), '\n');
+      split(pendula::testing::withoutCommentLines(readFile(dir / "s.csv")), '\n');
   const hid_t file = H5Fopen((dir / "a.h5").c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
   ASSERT_GE(file, 0);
   const std::vector<double> starts = readAll(file, "section_start");
