@@ -2,6 +2,7 @@
 #include "lab/verify/output_compare.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <optional>
@@ -21,8 +22,12 @@ constexpr std::size_t kPiece = 1 << 16;
 // How much longer or shorter a creation date of another time zone can make a PDF.
 constexpr std::uint64_t kDateRoom = 64;
 
-bool endsWith(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+// The extension of `name` in lower case: a picture's format does not depend on the case.
+std::string extensionOf(const std::string& name) {
+  const std::size_t dot = name.rfind('.');
+  std::string extension = dot == std::string::npos ? "" : name.substr(dot + 1);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension;
 }
 
 // The verify's own output, which must be there to be read.
@@ -140,8 +145,9 @@ OutputVerdict asPdf(const RecordedOutput& recorded, const std::string& file,
 
 OutputVerdict compareWithRun(const RecordedOutput& recorded, const std::string& file,
                              const std::string& run) {
-  if (endsWith(run, ".pdf")) return asPdf(recorded, file, run);
-  if (endsWith(run, ".csv") || endsWith(run, ".svg")) return byLines(recorded, file, run);
+  const std::string extension = extensionOf(run);
+  if (extension == "pdf") return asPdf(recorded, file, run);
+  if (extension == "csv" || extension == "svg") return byLines(recorded, file, run);
   return byBytes(recorded, file, run);
 }
 

@@ -157,6 +157,18 @@ TEST(SweepVerify, APdfIsCheckedBySizeHashAndTheRunButForItsCreationDate) {
     EXPECT_EQ(verified.stdoutText.rfind(c.verdict, 0), 0u) << verified.stdoutText;
     EXPECT_EQ(programLines(verified.stderrText), "");
   }
+  // The format goes by the extension in any case.
+  TempDir dir;
+  ASSERT_EQ(runPendula(dir.path(), sweepArguments({"--vary", "coupling=0:0.4:3", "--store", "20",
+                                                   "--measure", "lyapunov", "--plot", "P.PDF"},
+                                                  "m.csv", "r.json"))
+                .status,
+            0);
+  const RunResult upper = runPendula(dir.path(), {"verify", "r.json"});
+  EXPECT_EQ(upper.status, 0) << upper.stdoutText;
+  EXPECT_NE(upper.stdoutText.find("P.PDF: identical to the run but for its creation date"),
+            std::string::npos)
+      << upper.stdoutText;
 }
 
 TEST(SweepVerify, AnOutputThatIsNoRegularFileIsNotRead) {
