@@ -91,6 +91,10 @@ int runVerify(const std::string& recordFile, bool quiet) {
   } catch (const OverflowError& error) {
     complain(error.what());
     return kLabOverflow;
+  } catch (const FileError& error) {
+    // A recorded file that fails while it is read.
+    complain(error.what());
+    return kLabIoFailure;
   } catch (const StopRequested& stop) {
     complain("stopped by a signal before every file was compared");
     return 128 + stop.signal;

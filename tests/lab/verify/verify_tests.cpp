@@ -289,6 +289,19 @@ TEST_F(Verify, AnOutputThatIsNoRegularFileIsNotRead) {
   }
 }
 
+TEST_F(Verify, AFileThatFailsWhileItIsReadIsNamed) {
+  // /proc/self/mem is a regular file whose first page cannot be read.
+  nlohmann::json record = nlohmann::json::parse(readFile(dir_ / "run.json"));
+  for (auto& output : record["outputs"]) {
+    if (output["path"] == "s.csv") output["path"] = "/proc/self/mem";
+  }
+  writeFile(dir_ / "run.json", record.dump());
+  const RunResult result = verifyWithin(dir_.path(), "run.json");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.stdoutText, "");
+  EXPECT_EQ(result.stderrText, "Pendula: cannot read \"/proc/self/mem\": Input/output error\n");
+}
+
 TEST_F(Verify, ALongLineIsShownByItsFirstBytes) {
   const std::string csv = readFile(dir_ / "s.csv");
   // Line 5 of the file becomes three megabytes long.
