@@ -2,8 +2,10 @@
 #include "app/verify_command.h"
 
 #include <memory>
+#include <string>
 
 #include "app/subcommand.h"
+#include "lab/verify/record_text.h"
 #include "lab/verify/verify.h"
 
 namespace pendula {
@@ -25,7 +27,10 @@ void addVerifyCommand(CLI::App& root, std::function<int()>& action) {
   auto storage = std::make_shared<VerifyStorage>();
   command
       ->add_option("RECORD", storage->record,
-                   "the run record written by collect --record or sweep --record")
+                   "the run record written by collect --record or sweep --record: a regular "
+                   "file of at most " +
+                       std::to_string(lab::kMaxRecordBytes >> 20) + " MiB, nested at most " +
+                       std::to_string(lab::kMaxRecordDepth) + " levels deep")
       ->required();
   command->add_flag("--quiet", storage->quiet, "no progress line on stderr");
   command->callback([storage, &action] {

@@ -63,19 +63,29 @@ int FileOutput::checkBeforeCommit() const {
 }
 
 CompareOutput::CompareOutput(std::string shownName, const std::string& path)
-    : shownName_(std::move(shownName)), file_(std::fopen(path.c_str(), "rb")) {
-  missing_ = file_ == nullptr;
-}
-
-CompareOutput::~CompareOutput() {
-  if (file_ != nullptr) std::fclose(file_);
+    : shownName_(std::move(shownName)), file_(path) {
+  missing_ = !file_.open();
 }
 
 int CompareOutput::nextFileByte() {
-  if (file_ == nullptr || fileEnded_) return EOF;
-  const int c = std::fgetc(file_);
-  if (c == EOF) fileEnded_ = true;
-  return c;
+  if (missing_ || fileEnded_) return EOF;
+  if (at_ == buffer_.size()) {
+    buffer_.resize(kBufferSize);
+    buffer_.resize(file_.read(buffer_.data(), buffer_.size()));
+    at_ = 0;
+    if (buffer_.empty()) {
+      fileEnded_ = true;
+      return EOF;
+    }
+  }
+  return static_cast<unsigned char>(buffer_[at_++]);
+}
+
+void CompareOutput::keepFoundLine(int first) {
+  // Read only as far as the message shows, however long the line goes on.
+  for (int c = first; c != EOF && c != '\n' && !foundLine_.cut(); c = nextFileByte()) {
+    foundLine_.add(static_cast<char>(c));
+  }
 }
 
 void CompareOutput::write(std::string_view bytes) {
@@ -83,12 +93,12 @@ void CompareOutput::write(std::string_view bytes) {
   if (missing_ || expectedDone_) return;
   for (const char c : bytes) {
     if (differs_) {
-      // Only the rest of the run's differing line is still wanted.
-      if (c == '\n') {
+      // Only the rest of the run's differing line is still wanted, as far as it is shown.
+      if (c == '\n' || expectedLine_.cut()) {
         expectedDone_ = true;
         return;
       }
-      expectedLine_ += c;
+      expectedLine_.add(c);
       continue;
     }
     const int found = nextFileByte();
@@ -96,17 +106,12 @@ void CompareOutput::write(std::string_view bytes) {
       differs_ = true;
       fileShort_ = found == EOF;
       differingLine_ = line_;
-      if (found != EOF && found != '\n') foundLine_ += static_cast<char>(found);
-      // The file's differing line to its end, for the message.
-      for (int more = found; more != EOF && more != '\n';) {
-        more = nextFileByte();
-        if (more != EOF && more != '\n') foundLine_ += static_cast<char>(more);
-      }
+      keepFoundLine(found);
       if (c == '\n') {
         expectedDone_ = true;
         return;
       }
-      expectedLine_ += c;
+      expectedLine_.add(c);
       continue;
     }
     if (c == '\n') {
@@ -114,8 +119,8 @@ void CompareOutput::write(std::string_view bytes) {
       expectedLine_.clear();
       foundLine_.clear();
     } else {
-      expectedLine_ += c;
-      foundLine_ += c;
+      expectedLine_.add(c);
+      foundLine_.add(c);
     }
   }
 }
@@ -129,12 +134,7 @@ void CompareOutput::finish() {
   differs_ = true;
   runEnded_ = true;
   differingLine_ = line_;
-  // The file's extra line is read to its end.
-  if (more != '\n') foundLine_ += static_cast<char>(more);
-  for (int c = more; c != EOF && c != '\n';) {
-    c = nextFileByte();
-    if (c != EOF && c != '\n') foundLine_ += static_cast<char>(c);
-  }
+  keepFoundLine(more);
 }
 
 }  // namespace pendula::lab

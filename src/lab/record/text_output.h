@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "lab/record/regular_file.h"
 #include "lab/record/sha256.h"
 #include "lab/record/staged_files.h"
 #include "services/files/atomic_output.h"
@@ -67,32 +68,66 @@ class FileOutput : public TextOutput, public StagedFile {
   std::string buffer_;
 };
 
-// Compares the bytes with the file `path` as they come, keeping only the current line
-// of each, and tells the first line (from 1) that differs.
+// The first bytes of a line, as far as a message shows them: a line of any length takes
+// no more room than this.
+class KeptLine {
+ public:
+  static constexpr std::size_t kShownBytes = 256;
+  void add(char c) {
+    if (text_.size() < kShownBytes) {
+      text_ += c;
+    } else {
+      cut_ = true;
+    }
+  }
+  void clear() {
+    text_.clear();
+    cut_ = false;
+  }
+  const std::string& text() const { return text_; }
+  // Whether the line goes on past text().
+  bool cut() const { return cut_; }
+
+ private:
+  std::string text_;
+  bool cut_ = false;
+};
+
+// Compares the bytes with the file `path` as they come, keeping only the first bytes of
+// the current line of each, and tells the first line (from 1) that differs. Only a
+// regular file is read (see RegularFile); any other counts as missing, with its reason.
 class CompareOutput : public TextOutput {
  public:
   // `shownName` is the name used in messages, `path` where the file is read.
   CompareOutput(std::string shownName, const std::string& path);
-  ~CompareOutput() override;
   void write(std::string_view bytes) override;
   void finish() override;
   const std::string& name() const override { return shownName_; }
 
   bool identical() const { return !differs_ && !missing_; }
+  // Whether there is no regular file to compare; problem() says why.
   bool missing() const { return missing_; }
+  std::string problem() const { return file_.problem(); }
   std::uint64_t firstDifferentLine() const { return differingLine_; }
   // The differing line as the run gives it and as the file holds it, without the line
-  // feed; fileEnded() when the file has no such line, runEnded() when the run has none.
-  const std::string& expectedLine() const { return expectedLine_; }
-  const std::string& foundLine() const { return foundLine_; }
+  // feed and cut after KeptLine::kShownBytes; fileEnded() when the file has no such
+  // line, runEnded() when the run has none.
+  const KeptLine& expected() const { return expectedLine_; }
+  const KeptLine& found() const { return foundLine_; }
+  const std::string& expectedLine() const { return expectedLine_.text(); }
+  const std::string& foundLine() const { return foundLine_.text(); }
   bool fileEnded() const { return fileShort_; }
   bool runEnded() const { return runEnded_; }
 
  private:
   int nextFileByte();
+  // The rest of the file's differing line after `first`, as far as it is shown.
+  void keepFoundLine(int first);
 
   std::string shownName_;
-  std::FILE* file_ = nullptr;
+  RegularFile file_;
+  std::string buffer_;  // bytes read from the file ahead of the comparison
+  std::size_t at_ = 0;  // the next of them
   bool missing_ = false;
   bool differs_ = false;
   bool fileEnded_ = false;
@@ -101,8 +136,8 @@ class CompareOutput : public TextOutput {
   bool expectedDone_ = false;
   std::uint64_t line_ = 1;
   std::uint64_t differingLine_ = 0;
-  std::string expectedLine_;  // the current line of the run's bytes
-  std::string foundLine_;     // the current line of the file
+  KeptLine expectedLine_;  // the current line of the run's bytes
+  KeptLine foundLine_;     // the current line of the file
 };
 
 }  // namespace pendula::lab

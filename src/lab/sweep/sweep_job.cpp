@@ -244,8 +244,12 @@ void replay(const std::vector<PointResult>& done, const ResultSink& deliver) {
 }  // namespace
 
 int runSweepJob(const SweepOptions& options, std::ostream& errors) {
-  const std::unique_ptr<SweepProcesses> processes = joinSweepProcesses();
-  const bool first = processes->rank() == 0;
+  return runSweepJob(options, errors, *joinSweepProcesses());
+}
+
+int runSweepJob(const SweepOptions& options, std::ostream& errors,
+                const SweepProcesses& processes) {
+  const bool first = processes.rank() == 0;
   SweepSettings settings;
   std::chrono::seconds checkpointEvery{0};
   std::unique_ptr<SweepPicture> picture;
@@ -295,13 +299,13 @@ int runSweepJob(const SweepOptions& options, std::ostream& errors) {
       opened = kSweepFileFailure;
     }
   }
-  if (const int status = processes->broadcast(opened); status != kSweepOk) {
+  if (const int status = processes.broadcast(opened); status != kSweepOk) {
     if (first) errors << "Pendula: " << problem << '\n';
     return status;
   }
   SweepHooks hooks;
   hooks.firstPoint =
-      processes->broadcast(checkpoint ? static_cast<int>(checkpoint->resumedPoints()) : 0);
+      processes.broadcast(checkpoint ? static_cast<int>(checkpoint->resumedPoints()) : 0);
   const std::int64_t points = settings.grid.points();
   const std::int64_t stepsPerPoint =
       settings.measures.sections > 0 ? 0 : settings.ignore + settings.store;
@@ -333,7 +337,7 @@ int runSweepJob(const SweepOptions& options, std::ostream& errors) {
           if (options.afterRound)
             options.afterRound(at + static_cast<std::int64_t>(results.size()));
         },
-        nullptr, *processes, hooks);
+        nullptr, processes, hooks);
     progress.clear();
     if (first) {
       summary.points += earlier.points;
@@ -378,10 +382,10 @@ int runSweepJob(const SweepOptions& options, std::ostream& errors) {
   } catch (const std::exception& error) {
     // Not one of the sweep's own failures: the ranks cannot agree on it, so they end.
     errors << "Pendula: the sweep failed: " << error.what() << '\n';
-    if (processes->size() > 1) processes->abort(kSweepFileFailure);
+    if (processes.size() > 1) processes.abort(kSweepFileFailure);
     return kSweepFileFailure;
   }
-  return processes->broadcast(status);
+  return processes.broadcast(status);
 }
 
 }  // namespace pendula::lab

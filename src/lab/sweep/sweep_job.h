@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "lab/sweep/run/sweep_processes.h"
 #include "lab/sweep/run/sweep_runner.h"
 
 namespace pendula::lab {
@@ -64,5 +65,9 @@ SweepSettings sweepSettingsFrom(const SweepOptions& options);
 // A picture (--plot) is drawn after the file is complete; when it cannot be written the
 // file stays, one line says why and the status is 1.
 int runSweepJob(const SweepOptions& options, std::ostream& errors);
+
+// The same sweep shared over `processes`, which the caller has joined for work of its
+// own around the sweep (a verify's private directory, its comparison and its status).
+int runSweepJob(const SweepOptions& options, std::ostream& errors, const SweepProcesses& processes);
 
 }  // namespace pendula::lab

@@ -1,22 +1,23 @@
 // Verify of a sweep: the record's texts read again, the sweep run again into a private
-// directory, and each recorded file compared with the run's.
+// directory, and each recorded file compared with the run's. Under mpirun the ranks share
+// the run: rank 0 makes the directory and tells the others its name, every rank runs its
+// part of the sweep (rank 0 alone writes the files), rank 0 compares and reports, and
+// every rank ends with rank 0's status.
 #include "lab/verify/sweep_verify.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <vector>
 
 #include "lab/base/lab_errors.h"
 #include "lab/base/stop_signals.h"
 #include "lab/collect/collect.h"
-#include "lab/record/sha256.h"
+#include "lab/sweep/run/sweep_processes.h"
 #include "lab/sweep/sweep_record.h"
-#include "lab/verify/verify.h"
+#include "lab/verify/output_compare.h"
+#include "lab/verify/private_directory.h"
 
 namespace pendula::lab {
 
@@ -24,111 +25,51 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kPiece = 1 << 16;
-
-// A directory of this verify's own under TMPDIR (or /tmp), removed with everything in it
-// when the object goes, however the verify ends.
-class PrivateDirectory {
- public:
-  PrivateDirectory() {
-    const char* base = std::getenv("TMPDIR");
-    const std::string parent = base != nullptr && *base != '\0' ? base : "/tmp";
-    std::string pattern = (fs::path(parent) / "pendula-verify-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      throw FileError(fileProblem(parent, "make a directory in", errno));
-    }
-    path_ = pattern;
-  }
-  ~PrivateDirectory() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  PrivateDirectory(const PrivateDirectory&) = delete;
-  PrivateDirectory& operator=(const PrivateDirectory&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-bool endsWith(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-// Text files are compared line by line, so the verdict names the line; others byte by byte.
-bool comparedByLines(const std::string& path) {
-  return endsWith(path, ".csv") || endsWith(path, ".svg");
-}
-
-std::ifstream openRunFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw FileError(fileProblem(path, "read", errno != 0 ? errno : EIO));
-  return in;
-}
-
-std::size_t readPiece(std::ifstream& in, std::string& piece) {
-  piece.resize(kPiece);
-  in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
-  piece.resize(static_cast<std::size_t>(in.gcount()));
-  return piece.size();
-}
-
-std::string byLines(const RecordedOutput& recorded, const std::string& file,
-                    const std::string& run) {
-  CompareOutput compare(recorded.path, file);
-  std::ifstream in = openRunFile(run);
-  for (std::string piece; readPiece(in, piece) > 0;) compare.write(piece);
-  compare.finish();
-  return fileVerdict(compare, recorded.sha256);
-}
-
-std::string hexByte(unsigned char byte) {
-  static const char digits[] = "0123456789abcdef";
-  return std::string("0x") + digits[byte >> 4] + digits[byte & 15];
-}
-
-std::string byBytes(const RecordedOutput& recorded, const std::string& file,
-                    const std::string& run) {
-  const std::string& name = recorded.path;
-  std::ifstream found(file, std::ios::binary);
-  if (!found) return name + ": missing";
-  std::ifstream expected = openRunFile(run);
-  Sha256 hash;
-  std::uint64_t at = 0;  // bytes that agree so far
-  std::string mine, theirs;
-  while (true) {
-    const std::size_t got = readPiece(expected, mine);
-    hash.update(mine);
-    const std::size_t has = readPiece(found, theirs);
-    const std::size_t common = std::min(got, has);
-    for (std::size_t i = 0; i < common; ++i) {
-      if (mine[i] != theirs[i]) {
-        return name + ": byte " + std::to_string(at + i + 1) + " differs: the run gives " +
-               hexByte(static_cast<unsigned char>(mine[i])) + ", the file has " +
-               hexByte(static_cast<unsigned char>(theirs[i]));
-      }
-    }
-    at += common;
-    if (got != has) {
-      // One of them ended; the other may only have delivered a shorter piece.
-      if (got < has) {
-        return name + ": the run ends after " + std::to_string(at) + " bytes; the file goes on";
-      }
-      return name + ": the file ends after " + std::to_string(at) + " bytes; the run goes on";
-    }
-    if (got == 0) break;
-  }
-  if (hash.hexDigest() != recorded.sha256) {
-    return name + ": identical to the run, but not to the SHA-256 in the record";
-  }
-  return name + ": identical";
-}
-
 // A recorded file, and where the verify's run wrote its own.
 struct ComparedFile {
   RecordedOutput recorded;
   std::string run;
 };
+
+// The recorded sweep as the verify runs it: every file into `directory`, on every core
+// (the bytes are the same for any number of threads and any size of block, and the
+// runner's own blocks keep its memory bounded), without the sweep's own record or
+// checkpoint.
+SweepOptions rerunOptions(const SweepRecord& record, const fs::path& directory, bool quiet,
+                          std::vector<ComparedFile>& files) {
+  SweepOptions options = record.options;
+  options.record.reset();
+  options.threads.reset();
+  options.blockPoints = 0;
+  options.checkpoint.reset();
+  options.quiet = quiet;
+  for (const SweepFileOption& option : sweepFileOptions()) {
+    std::string* name = option.name(options);
+    if (name == nullptr) continue;
+    for (const RecordedOutput& recorded : record.outputs) {
+      if (recorded.role != option.role) continue;
+      *name = (directory / (recorded.role + "-" + fs::path(*name).filename().string())).string();
+      files.push_back({recorded, *name});
+    }
+  }
+  return options;
+}
+
+// Rank 0 after the run: one line per input that differs and per file, and the status.
+int report(std::vector<std::string> verdicts, const std::vector<ComparedFile>& files,
+           const std::string& recordFile) {
+  bool agrees = verdicts.empty();
+  for (const ComparedFile& file : files) {
+    checkStop();
+    const OutputVerdict verdict =
+        compareWithRun(file.recorded, pathFromRecord(file.recorded.path, recordFile), file.run);
+    agrees = agrees && verdict.agrees;
+    verdicts.push_back(verdict.line);
+  }
+  for (const std::string& line : verdicts) std::cout << line << '\n';
+  std::cout << std::flush;
+  return agrees ? kLabOk : kLabIoFailure;
+}
 
 }  // namespace
 
@@ -146,62 +87,46 @@ int runSweepVerify(const std::string& recordFile, const std::string& recordText,
     return kLabUsage;
   }
 
+  const std::unique_ptr<SweepProcesses> processes = joinSweepProcesses();
+  const bool first = processes->rank() == 0;
   // From here a signal stops the verify; the private directory goes in every case.
   const StopSignals signals;
-  try {
-    std::vector<std::string> verdicts = inputDifferences(record, settings);
-    bool agrees = verdicts.empty();
-
-    const PrivateDirectory directory;
-    SweepOptions options = record.options;
-    options.record.reset();
-    options.threads.reset();     // every core: the bytes are the same for any number of threads
-    options.checkpoint.reset();  // the sweep's own checkpoint is no business of verify
-    options.quiet = quiet;
-    std::vector<ComparedFile> files;
-    for (const SweepFileOption& option : sweepFileOptions()) {
-      std::string* name = option.name(options);
-      if (name == nullptr) continue;
-      for (const RecordedOutput& recorded : record.outputs) {
-        if (recorded.role != option.role) continue;
-        *name = (directory.path() / (recorded.role + "-" + fs::path(*name).filename().string()))
-                    .string();
-        files.push_back({recorded, *name});
-      }
+  std::unique_ptr<PrivateDirectory> directory;
+  std::string problem;
+  if (first) {
+    try {
+      directory = std::make_unique<PrivateDirectory>();
+    } catch (const FileError& error) {
+      problem = error.what();
     }
-    checkStop();
-    std::ostringstream errors;
-    const int status = runSweepJob(options, errors);
-    if (status > 128) throw StopRequested{status - 128};
-    if (status != kLabOk) {
-      std::cerr << errors.str() << std::flush;
-      return status;
-    }
-    for (const ComparedFile& file : files) {
-      checkStop();
-      const std::string onDisk = pathFromRecord(file.recorded.path, recordFile);
-      if (endsWith(file.run, ".pdf")) {
-        // The PDF writer stamps the time of drawing into the file: no two are alike.
-        verdicts.push_back(file.recorded.path +
-                           ": not compared: a PDF holds the time it was drawn");
-        continue;
-      }
-      const std::string verdict = comparedByLines(file.run)
-                                      ? byLines(file.recorded, onDisk, file.run)
-                                      : byBytes(file.recorded, onDisk, file.run);
-      agrees = agrees && verdict == file.recorded.path + ": identical";
-      verdicts.push_back(verdict);
-    }
-    for (const std::string& line : verdicts) std::cout << line << '\n';
-    std::cout << std::flush;
-    return agrees ? kLabOk : kLabIoFailure;
-  } catch (const FileError& error) {
-    complain(error.what());
-    return kLabIoFailure;
-  } catch (const StopRequested& stop) {
-    complain("stopped by a signal before every file was compared");
-    return 128 + stop.signal;
   }
+  // Every rank runs the sweep under the same names, whose files rank 0 alone writes.
+  const std::string shared = processes->broadcastText(directory ? directory->path().string() : "");
+  if (shared.empty()) {
+    if (first) complain(problem);
+    return kLabIoFailure;
+  }
+  std::vector<ComparedFile> files;
+  const SweepOptions options = rerunOptions(record, shared, quiet, files);
+  std::ostringstream errors;
+  int status = runSweepJob(options, errors, *processes);
+  if (first) {
+    try {
+      if (status > 128) throw StopRequested{status - 128};
+      if (status != kLabOk) {
+        std::cerr << errors.str() << std::flush;
+      } else {
+        status = report(inputDifferences(record, settings), files, recordFile);
+      }
+    } catch (const FileError& error) {
+      complain(error.what());
+      status = kLabIoFailure;
+    } catch (const StopRequested& stop) {
+      complain("stopped by a signal before every file was compared");
+      status = 128 + stop.signal;
+    }
+  }
+  return processes->broadcast(status);
 }
 
 }  // namespace pendula::lab

@@ -1,11 +1,8 @@
 // Verify: the recorded inputs run again into comparisons with the files on disk.
 #include "lab/verify/verify.h"
 
-#include <cerrno>
-#include <fstream>
 #include <iostream>
 #include <memory>
-#include <sstream>
 
 #include "lab/base/lab_errors.h"
 #include "lab/base/progress_line.h"
@@ -13,25 +10,32 @@
 #include "lab/collect/collect.h"
 #include "lab/collect/run_record.h"
 #include "lab/sweep/sweep_record.h"
+#include "lab/verify/record_text.h"
 #include "lab/verify/sweep_verify.h"
 
 namespace pendula::lab {
 
 namespace {
 
-std::string withoutCarriageReturn(std::string line) {
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
+// A line for the verdict: quoted, without the carriage return of a CR LF file, and
+// saying so when only its first bytes are kept.
+std::string shownLine(const KeptLine& line) {
+  std::string text = line.text();
+  if (line.cut()) {
+    return inQuotes(text) + " (its first " + std::to_string(KeptLine::kShownBytes) + " bytes)";
+  }
+  if (!text.empty() && text.back() == '\r') text.pop_back();
+  return inQuotes(text);
 }
 
 }  // namespace
 
 std::string fileVerdict(const CompareOutput& file, const std::string& recordedSha256) {
-  if (file.missing()) return file.name() + ": missing";
+  if (file.missing()) return file.name() + ": " + file.problem();
   if (!file.identical()) {
     const std::string line = "line " + std::to_string(file.firstDifferentLine()) + " differs: ";
-    const std::string expected = inQuotes(withoutCarriageReturn(file.expectedLine()));
-    const std::string found = inQuotes(withoutCarriageReturn(file.foundLine()));
+    const std::string expected = shownLine(file.expected());
+    const std::string found = shownLine(file.found());
     if (file.runEnded())
       return file.name() + ": " + line + "the run ends before it; the file has " + found;
     if (file.fileEnded()) {
@@ -47,20 +51,22 @@ std::string fileVerdict(const CompareOutput& file, const std::string& recordedSh
 }
 
 int runVerify(const std::string& recordFile, bool quiet) {
-  errno = 0;
-  std::ifstream in(recordFile, std::ios::binary);
-  if (!in) {
+  std::string text;
+  try {
+    text = readRecordText(recordFile);
+  } catch (const FileError& error) {
     // A record that cannot be read is no usable record: 2, as for bad usage, where 1
     // would say that a file differs.
-    complain(fileProblem(recordFile, "read the run record", errno != 0 ? errno : EIO));
+    complain(error.what());
+    return kLabUsage;
+  } catch (const UsageError& error) {
+    complain(error.what());
     return kLabUsage;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (isSweepRecord(text.str())) return runSweepVerify(recordFile, text.str(), quiet);
+  if (isSweepRecord(text)) return runSweepVerify(recordFile, text, quiet);
   RunRecord record;
   try {
-    record = parseRecord(text.str());
+    record = parseRecord(text);
     checkSettings(record.settings);
   } catch (const UsageError& error) {
     complain(inQuotes(recordFile) + ": " + error.what());
@@ -85,6 +91,10 @@ int runVerify(const std::string& recordFile, bool quiet) {
   } catch (const OverflowError& error) {
     complain(error.what());
     return kLabOverflow;
+  } catch (const FileError& error) {
+    // A recorded file that fails while it is read.
+    complain(error.what());
+    return kLabIoFailure;
   } catch (const StopRequested& stop) {
     complain("stopped by a signal before every file was compared");
     return 128 + stop.signal;

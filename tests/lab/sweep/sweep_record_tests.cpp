@@ -119,7 +119,8 @@ TEST(SweepRecord, EverySweepVerifiesAsIdenticalAndVerifyLeavesNothing) {
        "s.csv",
        "r.json",
        "s.csv",
-       "p.pdf: not compared: a PDF holds the time it was drawn\n"},
+       "p.pdf: identical to the run but for its creation date; size and SHA-256 as "
+       "recorded\n"},
       {"HDF5, two values, section points",
        {"--vary", "drive-amplitude=0.5:1.5:3", "--vary", "coupling=0:0.2:2", "--sections", "4",
         "--measure", "section,lyapunov"},

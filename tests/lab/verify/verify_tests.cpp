@@ -1,12 +1,17 @@
 // Run records and `pendula verify`: a fresh record is identical, a changed byte is found
-// at its line, the record holds the inputs' exact bits and the files' SHA-256.
+// at its line, the record holds the inputs' exact bits and the files' SHA-256; a record
+// or an output beyond the bounds (size, depth, no regular file, a very long line) is
+// refused or shown in part, never read without end.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "lab/record/sha256.h"
+#include "scenarios/spawned_process.h"
 #include "test_support.h"
 
 namespace pendula::testing {
@@ -183,6 +188,140 @@ TEST_F(Verify, ARecordThatIsNoRecordIsRefused) {
   EXPECT_EQ(absent.status, 2);
   EXPECT_NE(absent.stderrText.find("\"absent.json\""), std::string::npos);
   EXPECT_EQ(absent.stdoutText, "");
+}
+
+// A verify that could wait or read for ever ends the test after a minute instead.
+RunResult verifyWithin(const fs::path& directory, const std::string& record) {
+  SpawnedProcess::Options options;
+  options.directory = directory;
+  options.output = directory / ".verify-out";
+  options.errors = directory / ".verify-errors";
+  RunResult result;
+  {
+    SpawnedProcess run({PENDULA_BINARY, "verify", record}, options);
+    result.status = run.wait(std::chrono::seconds(60)).value_or(-2);
+  }
+  result.stdoutText = readFile(options.output);
+  result.stderrText = readFile(options.errors);
+  fs::remove(options.output);
+  fs::remove(options.errors);
+  return result;
+}
+
+TEST_F(Verify, ARecordBeyondTheBoundsIsRefusedUnread) {
+  const std::string good = readFile(dir_ / "run.json");
+  // A sweep's record whose inputs nest 60000 lists deep: within a few hundred kilobytes.
+  ASSERT_EQ(runPendula(dir_.path(), {"sweep", "--vary", "coupling=0:0.4:3", "--store", "20",
+                                     "--measure", "range", "-o", "m.csv", "--record", "sweep.json"})
+                .status,
+            0);
+  nlohmann::json sweep = nlohmann::json::parse(readFile(dir_ / "sweep.json"));
+  sweep["inputs"] = nlohmann::json::object({{"deep", nullptr}});
+  std::string deepSweep = sweep.dump();
+  const std::size_t null = deepSweep.find("null");
+  ASSERT_NE(null, std::string::npos);
+  deepSweep.replace(null, 4, std::string(60000, '[') + std::string(60000, ']'));
+  nlohmann::json collect = nlohmann::json::parse(good);
+  collect["inputs"]["deep"] = nullptr;
+  std::string deepCollect = collect.dump();
+  deepCollect.replace(deepCollect.find("null"), 4, std::string(65, '[') + std::string(65, ']'));
+  writeFile(dir_ / "deep-sweep.json", deepSweep);
+  writeFile(dir_ / "deep-collect.json", deepCollect);
+  // A good record with 17 MiB of blanks after it is still JSON, but no record is that large.
+  writeFile(dir_ / "large.json", good + std::string(std::size_t{17} << 20, ' '));
+  ASSERT_EQ(mkfifo((dir_ / "fifo.json").c_str(), 0600), 0);
+  fs::create_directory(dir_ / "directory.json");
+  struct Case {
+    const char* record;
+    const char* why;
+  } cases[] = {
+      {"deep-sweep.json", "its lists and objects nest deeper than 64 levels"},
+      {"deep-collect.json", "its lists and objects nest deeper than 64 levels"},
+      {"large.json", "it is larger than 16 MiB"},
+      {"/dev/zero", "it is not a regular file"},
+      {"fifo.json", "it is not a regular file"},
+      {"directory.json", "it is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record);
+    const RunResult result = verifyWithin(dir_.path(), c.record);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.stdoutText, "");
+    EXPECT_EQ(result.stderrText, std::string("Pendula: \"") + c.record +
+                                     "\": the run record is not usable: " + c.why + "\n");
+  }
+  // At the bound itself the record is read: the blanks make it no other record.
+  writeFile(dir_ / "large.json", good + std::string((std::size_t{16} << 20) - good.size(), ' '));
+  EXPECT_EQ(verifyWithin(dir_.path(), "large.json").status, 0);
+}
+
+TEST_F(Verify, AnOutputThatIsNoRegularFileIsNotRead) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> change;
+    const char* verdict;
+  } cases[] = {
+      {"a FIFO", [](const fs::path& d) { ASSERT_EQ(mkfifo((d / "s.csv").c_str(), 0600), 0); },
+       "s.csv: not a regular file\n"},
+      {"a directory", [](const fs::path& d) { fs::create_directory(d / "s.csv"); },
+       "s.csv: not a regular file\n"},
+      {"a device that never ends",
+       [](const fs::path& d) {
+         nlohmann::json record = nlohmann::json::parse(readFile(d / "run.json"));
+         for (auto& output : record["outputs"]) {
+           if (output["path"] == "s.csv") output["path"] = "/dev/zero";
+         }
+         writeFile(d / "run.json", record.dump());
+       },
+       "/dev/zero: not a regular file\n"},
+  };
+  const std::string record = readFile(dir_ / "run.json");
+  const std::string csv = readFile(dir_ / "s.csv");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(dir_ / "s.csv");
+    c.change(dir_.path());
+    const RunResult result = verifyWithin(dir_.path(), "run.json");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.stdoutText,
+              std::string("l-pend.dat: identical\nr-pend.dat: identical\n") + c.verdict);
+    fs::remove_all(dir_ / "s.csv");
+    writeFile(dir_ / "s.csv", csv);
+    writeFile(dir_ / "run.json", record);
+  }
+}
+
+TEST_F(Verify, AFileThatFailsWhileItIsReadIsNamed) {
+  // /proc/self/mem is a regular file whose first page cannot be read.
+  nlohmann::json record = nlohmann::json::parse(readFile(dir_ / "run.json"));
+  for (auto& output : record["outputs"]) {
+    if (output["path"] == "s.csv") output["path"] = "/proc/self/mem";
+  }
+  writeFile(dir_ / "run.json", record.dump());
+  const RunResult result = verifyWithin(dir_.path(), "run.json");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.stdoutText, "");
+  EXPECT_EQ(result.stderrText, "Pendula: cannot read \"/proc/self/mem\": Input/output error\n");
+}
+
+TEST_F(Verify, ALongLineIsShownByItsFirstBytes) {
+  const std::string csv = readFile(dir_ / "s.csv");
+  // Line 5 of the file becomes three megabytes long.
+  std::size_t start = 0;
+  for (int line = 1; line < 5; ++line) start = csv.find('\n', start) + 1;
+  const std::size_t end = csv.find('\n', start);
+  const std::string runLine = csv.substr(start, end - start);
+  const std::string step = runLine.substr(0, runLine.find(',') + 1);
+  writeFile(dir_ / "s.csv",
+            csv.substr(0, start) + step + std::string(3'000'000, '7') + csv.substr(end));
+  const RunResult result = verify();
+  EXPECT_EQ(result.status, 1);
+  // The run's line to its end, the file's to its first 256 bytes.
+  EXPECT_EQ(result.stdoutText,
+            "l-pend.dat: identical\nr-pend.dat: identical\ns.csv: line 5 "
+            "differs: the run gives \"" +
+                runLine + "\", the file has \"" + step + std::string(256 - step.size(), '7') +
+                "\" (its first 256 bytes)\n");
 }
 
 }  // namespace

@@ -59,6 +59,13 @@ class MpiProcesses : public SweepProcesses {
     return value;
   }
 
+  std::string broadcastText(const std::string& text) const override {
+    std::string shared = text;
+    shared.resize(static_cast<std::size_t>(broadcast(static_cast<int>(text.size()))));
+    MPI_Bcast(shared.data(), static_cast<int>(shared.size()), MPI_CHAR, 0, MPI_COMM_WORLD);
+    return shared;
+  }
+
   int agree(int value) const override {
     int largest = value;
     MPI_Allreduce(&value, &largest, 1, MPI_INT, MPI_MAX, MPI_COMM_WORLD);

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace pendula::lab {
@@ -18,6 +19,8 @@ class SweepProcesses {
   virtual std::vector<PointResult> gather(std::span<const PointResult> mine) const;
   // Rank 0's `value`, on every rank.
   virtual int broadcast(int value) const { return value; }
+  // Rank 0's `text`, on every rank.
+  virtual std::string broadcastText(const std::string& text) const { return text; }
   // The largest of every rank's `value`, on every rank: how the ranks agree to stop.
   virtual int agree(int value) const { return value; }
   // Ends every rank at once with `status`, for a failure the ranks cannot agree on.
