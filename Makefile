@@ -108,6 +108,9 @@ pictures: build
 	./$(BUILD)/pendula sweep --model ode --vary drive-amplitude=1.5:1.52:2 $(SWEPT) \
 	  --drive-frequency .73 --ignore 20000 --store 2000000 --measure lyapunov \
 	  -o $(PICTURE_RUNS)/chaotic-lyapunov.csv
+	./$(BUILD)/pendula basins --vary right-angle=-3.14:3.14:200 --vary right-velocity=-3:3:150 \
+	  --right-friction .5 --left-friction .5 --drive-amplitude 1.3 --drive-frequency .6667 \
+	  --ignore 20000 -q -o $(PICTURE_RUNS)/basins.csv --plot docs/pictures/basins.png
 	@cat $(PICTURE_RUNS)/chaotic-lyapunov.csv
 
 clean:

@@ -28,7 +28,8 @@ if(TARGET pendula AND HELP2MAN)
       "sweep|a grid of runs from the same initial state, each measured"
       "plot|pictures of a run or of a sweep"
       "orbit|a periodic orbit of the drive-period map, its Floquet multipliers and stability"
-      "continue|a periodic orbit followed through a parameter, its stability and bifurcations")
+      "continue|a periodic orbit followed through a parameter, its stability and bifurcations"
+      "basins|which attractor each run of a grid reaches: a map of the basins of attraction")
   foreach(entry ${command_names})
     string(REPLACE "|" ";" parts "${entry}")
     list(GET parts 0 command)

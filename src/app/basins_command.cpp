@@ -6,6 +6,7 @@
 
 #include "app/subcommand.h"
 #include "lab/basins/basin_job.h"
+#include "services/files/standard_output.h"
 
 namespace pendula {
 
@@ -56,14 +57,20 @@ void addBasinsCommand(CLI::App& root, std::function<int()>& action) {
       ->type_name("T");
   basins->add_option("--threads", options->sweep.threads, "threads to use (default: all cores)")
       ->type_name("N");
-  basins->add_option("-o,--output", options->output, "the map's grid and attractors: FILE.csv")
+  basins
+      ->add_option("-o,--output", options->output,
+                   "the map's grid and attractors: FILE.csv, or - for standard output")
       ->type_name("FILE")
       ->required();
   basins->add_option("--plot", options->plot, "the map: FILE.png, FILE.pdf or FILE.svg")
       ->type_name("FILE");
   basins->add_flag("-q,--quiet", options->sweep.quiet, "no progress line on a terminal");
   basins->callback([options, &action] {
-    action = [options] { return lab::runBasins(*options, std::cerr, std::cout); };
+    // With the CSV on standard output the summary goes to stderr.
+    action = [options] {
+      const bool csvOut = namesStandardOutput(options->output);
+      return lab::runBasins(*options, std::cerr, csvOut ? std::cerr : std::cout);
+    };
   });
 }
 

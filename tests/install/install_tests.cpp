@@ -55,6 +55,7 @@ const std::vector<std::pair<std::string, std::string>> kManPages = {
     {"plot", "pendula-plot.1"},
     {"orbit", "pendula-orbit.1"},
     {"continue", "pendula-continue.1"},
+    {"basins", "pendula-basins.1"},
 };
 
 TEST(Install, EachManPageListsEveryOptionOfItsHelp) {

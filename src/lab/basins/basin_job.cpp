@@ -15,6 +15,7 @@
 #include "lab/figure/plot_figure.h"
 #include "lab/figure/plot_render.h"
 #include "services/files/atomic_output.h"
+#include "services/files/standard_output.h"
 
 namespace pendula::lab {
 
@@ -95,7 +96,10 @@ int runBasins(const BasinOptions& options, std::ostream& errors, std::ostream& o
     return 128 + stop.signal;
   }
 
-  if (const int error = writeFileAtomically(options.output, basinCsv(settings, catalogue, map));
+  const std::string csv = basinCsv(settings, catalogue, map);
+  if (const int error = namesStandardOutput(options.output)
+                            ? writeStandardOutput(csv)
+                            : writeFileAtomically(options.output, csv);
       error != 0) {
     errors << "Pendula: cannot write " << inQuotes(options.output) << ": " << std::strerror(error)
            << std::endl;
