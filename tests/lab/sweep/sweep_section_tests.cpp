@@ -127,6 +127,28 @@ TEST(SweepSection, PointsWithoutSectionPointsKeepOneRow) {
   EXPECT_EQ(lines[2], "6000,,,,,,,,,,,,");
 }
 
+// A pendulum at rest far out, at +-1e21 rad: a float there no step moves, so every
+// section point has the angle itself, wrapped: the float nearest 1e21 less its whole
+// turns is 0.8795256 (reduced in 400-bit arithmetic), its negative the negative.
+TEST(SweepSection, AnglesFarOutWrapToTheirPlaceOnTheCircle) {
+  TempDir dir;
+  SweepOptions o = sectionSweep((dir / "s.csv").string(), "right-angle=1e21:-1e21:2");
+  o.values[static_cast<int>(SweepValue::DriveAmplitude)] = "0";
+  o.values[static_cast<int>(SweepValue::Coupling)] = "0";
+  o.values[static_cast<int>(SweepValue::RightVelocity)] = "0";
+  o.values[static_cast<int>(SweepValue::StepSize)] = "0.001";
+  o.store = "7000";
+  std::ostringstream errors;
+  ASSERT_EQ(runSweepJob(o, errors), kSweepOk) << errors.str();
+  const std::string swept = readFile(dir / "s.csv");
+  const std::vector<std::string> right = rowsOfPoint(swept, "1e+21");
+  const std::vector<std::string> left = rowsOfPoint(swept, "-1e+21");
+  ASSERT_EQ(right.size(), 1u) << swept;
+  ASSERT_EQ(left.size(), 1u) << swept;
+  EXPECT_EQ(split(right[0], ',').at(2), "0.8795256") << swept;
+  EXPECT_EQ(split(left[0], ',').at(2), "-0.8795256") << swept;
+}
+
 std::vector<double> readAll(hid_t file, const char* name) {
   const hid_t dataset = H5Dopen2(file, name, H5P_DEFAULT);
   EXPECT_GE(dataset, 0) << name;
