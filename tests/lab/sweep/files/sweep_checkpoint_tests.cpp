@@ -156,6 +156,48 @@ TEST(SweepCheckpoint, ForeignFilesAreRefusedAndKept) {
   }
 }
 
+// A stop asked for in the last round, with every point done, still writes nothing: the
+// checkpoint keeps every point, and the sweep started again writes the files of one run.
+TEST(SweepCheckpoint, AStopInTheLastRoundWritesNothingAndKeepsEveryPoint) {
+  for (const char* output : {"map.csv", "map.h5"}) {
+    SCOPED_TRACE(output);
+    TempDir dir;
+    const auto withFiles = [&](const std::string& name) {
+      SweepOptions o = checkpointed(dir / (name + output), dir / "sweep.checkpoint");
+      o.measures = {"period", "range"};
+      o.plot = (dir / (name + "map.svg")).string();
+      o.record = (dir / (name + "run.json")).string();
+      return o;
+    };
+    SweepOptions whole = withFiles("whole-");
+    whole.checkpoint.reset();
+    ASSERT_EQ(sweep(whole), kSweepOk);
+
+    SweepOptions stopped = withFiles("");
+    stopped.afterRound = [](std::int64_t done) {
+      if (done == 24) std::raise(SIGINT);
+    };
+    std::string said;
+    ASSERT_EQ(sweep(stopped, &said), 128 + SIGINT);
+    EXPECT_EQ(said,
+              "Pendula: stopped by SIGINT; no file was written; 24 of 24 points are kept in \"" +
+                  (dir / "sweep.checkpoint").string() + "\"\n");
+    std::vector<std::string> left = pendula::testing::namesIn(dir.path());
+    std::erase_if(left, [](const std::string& name) { return name.rfind("whole-", 0) == 0; });
+    EXPECT_EQ(left, std::vector<std::string>{"sweep.checkpoint"});
+
+    std::int64_t rounds = 0;
+    SweepOptions again = withFiles("");
+    again.afterRound = [&](std::int64_t) { ++rounds; };
+    ASSERT_EQ(sweep(again, &said), kSweepOk) << said;
+    EXPECT_EQ(rounds, 0);  // every point came from the checkpoint
+    EXPECT_TRUE(readFile(dir / output) == readFile(dir / (std::string("whole-") + output)));
+    EXPECT_TRUE(readFile(dir / "map.svg") == readFile(dir / "whole-map.svg"));
+    EXPECT_FALSE(fs::exists(dir / "sweep.checkpoint"));
+    EXPECT_TRUE(fs::exists(dir / "run.json"));
+  }
+}
+
 // A record as the checkpoint writes it: first point, count, length, SHA-256, bytes.
 std::string recordOf(std::uint64_t first, const std::vector<PointResult>& results,
                      std::uint64_t count, std::uint64_t length = 0) {
