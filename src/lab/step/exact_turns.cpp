@@ -6,11 +6,12 @@
 //
 // Error: the fraction is short of the true one by less than m * 2^-256 < 2^-203 turns,
 // and the 128 bits kept of it and of 2 pi lose less than 2^-126 of the result each. A
-// float lies no nearer than 6.4e-9 (2^-27) to a whole number of turns and a double no
-// nearer than about 2^-61, so the result is within 2^-120 of its own size, and within
-// 2^-96 of a float's last place; no float's remainder lies nearer than 2^-31 of a last
-// place to halfway between two floats (both found by trying every float), so the float
-// is the nearest one every time.
+// float lies no nearer than 6.4e-9 (2^-27) to a whole number of turns, and a double no
+// nearer than 4.7e-19 (2^-61, the least distance of a double from a multiple of pi / 2),
+// so the value is within 2^-120 of its own size before the one rounding: within 2^-96 of
+// a float's last place, 2^-67 of a double's. No float's remainder lies nearer than 2^-31
+// of a last place to halfway between two floats (both found by trying every float), so
+// the float is the nearest one every time.
 #include "lab/step/exact_turns.h"
 
 #include <bit>

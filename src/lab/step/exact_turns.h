@@ -14,8 +14,11 @@ class ExactRemainder {
  public:
   explicit ExactRemainder(double angle);
 
-  // The float, the double nearest the remainder.
+  // The float nearest the remainder, for every float angle (tried one by one).
   float nearestFloat() const;
+  // The double nearest the remainder, unless that lies within 2^-67 of a last place from
+  // halfway between two doubles, where the error bound cannot tell them apart (the
+  // nearer of the two then).
   double nearestDouble() const;
 
  private:
