@@ -6,7 +6,7 @@ SANITIZED ?= build-sanitized
 FUZZ_BUILD ?= build-fuzz
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 30
-FUZZ_TARGETS = text_to_number read_number key_script headless_run
+FUZZ_TARGETS = text_to_number read_number key_script headless_run sweep_checkpoint
 
 PREFIX ?= /usr/local
 

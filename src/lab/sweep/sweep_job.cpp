@@ -21,6 +21,7 @@
 #include "lab/sweep/files/sweep_picture.h"
 #include "lab/sweep/run/sweep_processes.h"
 #include "lab/sweep/sweep_clock_notes.h"
+#include "lab/sweep/sweep_commit.h"
 #include "lab/sweep/sweep_progress.h"
 #include "lab/sweep/sweep_record.h"
 
@@ -322,6 +323,7 @@ int runSweepJob(const SweepOptions& options, std::ostream& errors,
     if (picture) picture->add(at, results);
   };
   int status = kSweepOk;
+  bool swept = false;  // every rank is past the runs, waiting for rank 0's status
   try {
     if (checkpoint) {
       replay(checkpoint->resumed(), deliver);
@@ -339,19 +341,30 @@ int runSweepJob(const SweepOptions& options, std::ostream& errors,
         },
         nullptr, processes, hooks);
     progress.clear();
+    swept = true;
     if (first) {
       summary.points += earlier.points;
       summary.overflowed += earlier.overflowed;
-      writer->commit(summary);
-      if (checkpoint) checkpoint->remove();
-      if (summary.overflowed > 0) {
-        errors << "Pendula: " << summary.overflowed << " of " << summary.points
-               << " grid points overflowed; their values are left empty\n";
-      }
       const std::vector<std::string> notes = sweepClockNotes(settings);
-      for (const std::string& note : notes) errors << "Pendula: note: " << note << '\n';
-      if (picture) picture->draw(*options.plot);
-      if (record) record->commit(notes);
+      const auto tell = [&] {
+        if (summary.overflowed > 0) {
+          errors << "Pendula: " << summary.overflowed << " of " << summary.points
+                 << " grid points overflowed; their values are left empty\n";
+        }
+        for (const std::string& note : notes) errors << "Pendula: note: " << note << '\n';
+      };
+      try {
+        commitSweepFiles({*writer, options.output, std::move(picture),
+                          options.plot ? &*options.plot : nullptr, record.get()},
+                         summary, notes);
+      } catch (const SweepOutputKept&) {
+        // The output is in place without its picture or record: its lines, then why.
+        if (checkpoint) checkpoint->remove();
+        tell();
+        throw;
+      }
+      if (checkpoint) checkpoint->remove();
+      tell();
     }
   } catch (const SweepFileError& error) {
     progress.clear();
@@ -361,8 +374,9 @@ int runSweepJob(const SweepOptions& options, std::ostream& errors,
     status = kSweepFileFailure;  // rank 0 names the file
   } catch (const StopRequested& stop) {
     progress.clear();
-    // The writer's destructor removes its temporary file; nothing is left under the name.
+    // The writers' destructors remove their temporary files; nothing new is left.
     writer.reset();
+    record.reset();
     if (!first) return 128 + stop.signal;
     std::string kept;
     if (checkpoint) {
@@ -377,8 +391,10 @@ int runSweepJob(const SweepOptions& options, std::ostream& errors,
     const char* written = options.output == kStandardOutput
                               ? "; the rows so far went to standard output"
                               : "; no file was written";
-    errors << "Pendula: stopped by " << signalName(stop.signal) << written << kept << '\n';
-    return 128 + stop.signal;
+    errors << "Pendula: stopped by " << signalName(stop.signal) << written << kept << '
+';
+    // Stopped while rank 0 finished the files: the other ranks wait for its status.
+    return swept ? processes->broadcast(128 + stop.signal) : 128 + stop.signal;
   } catch (const std::exception& error) {
     // Not one of the sweep's own failures: the ranks cannot agree on it, so they end.
     errors << "Pendula: the sweep failed: " << error.what() << '\n';

@@ -59,11 +59,12 @@ SweepSettings sweepSettingsFrom(const SweepOptions& options);
 // Runs the sweep: bad usage writes one line to `errors` and nothing else (status 2); a
 // file failure one line naming the file (status 1); otherwise the file is written under
 // its name and a summary line goes to `errors` when any point overflowed (status 0).
-// SIGINT or SIGTERM during the runs stops them: one line, no file, status 128 + signal;
-// with a checkpoint the finished points are kept in it and a later run with the same
-// arguments resumes from them. A progress line shows on a terminal unless quiet.
-// A picture (--plot) is drawn after the file is complete; when it cannot be written the
-// file stays, one line says why and the status is 1.
+// SIGINT or SIGTERM during the runs, or after them while the files are finished and
+// before they are renamed into place, stops the sweep: one line, no file, status 128 +
+// signal; with a checkpoint the finished points are kept in it and a later run with the
+// same arguments resumes from them. A progress line shows on a terminal unless quiet.
+// When the picture (--plot) or the record cannot be written the output stays, one line
+// says why and the status is 1.
 int runSweepJob(const SweepOptions& options, std::ostream& errors);
 
 // The same sweep shared over `processes`, which the caller has joined for work of its

@@ -261,8 +261,10 @@ RecordedOutput outputOf(const json& file) {
 }
 
 // The size and SHA-256 of a file as it lies, read back in pieces.
-RecordedOutput readBack(const char* role, const std::string& name, const std::string& record) {
-  std::ifstream in(name, std::ios::binary);
+// The output `name` as the record keeps it, its bytes read from `from`.
+RecordedOutput readBack(const char* role, const std::string& from, const std::string& name,
+                        const std::string& record) {
+  std::ifstream in(from, std::ios::binary);
   const auto failed = [&] {
     return SweepFileError("cannot read " + quotedText(name) +
                           " back for the record: " + std::strerror(errno != 0 ? errno : EIO));
@@ -418,18 +420,27 @@ SweepRecordFile::SweepRecordFile(const SweepOptions& options, const SweepSetting
   }
 }
 
-void SweepRecordFile::commit(const std::vector<std::string>& notes) {
+void SweepRecordFile::finish(const std::vector<std::string>& notes,
+                             const std::map<std::string, std::string>& finished) {
   std::vector<RecordedOutput> outputs;
   for (const SweepFileOption& file : sweepFileOptions()) {
     if (const std::string* name = file.name(options_)) {
-      outputs.push_back(readBack(file.role, *name, path_));
+      const auto at = finished.find(*name);
+      outputs.push_back(
+          readBack(file.role, at != finished.end() ? at->second : *name, *name, path_));
     }
   }
   const std::string text = sweepRecordText(options_, settings_, outputs, notes);
   int error = file_.write(text);
-  if (error == 0) error = file_.commit();
+  if (error == 0) error = file_.sync();
   if (error != 0) {
     file_.abandon();
+    throw SweepFileError("cannot write " + quotedText(path_) + ": " + std::strerror(error));
+  }
+}
+
+void SweepRecordFile::commit() {
+  if (const int error = file_.commit()) {
     throw SweepFileError("cannot write " + quotedText(path_) + ": " + std::strerror(error));
   }
 }

@@ -4,6 +4,7 @@
 // measures' options) and the size and SHA-256 of every output file; and its reading back.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,7 +50,7 @@ SweepRecord parseSweepRecord(const std::string& text);
 std::vector<std::string> inputDifferences(const SweepRecord& record, const SweepSettings& settings);
 
 // `--record FILE` of a sweep: the name proven before the run, the record written once the
-// outputs are committed.
+// outputs are finished, and renamed into place with them.
 class SweepRecordFile {
  public:
   // Proves the name: an empty name, an output that is not a regular file (its bytes
@@ -58,9 +59,14 @@ class SweepRecordFile {
   // Nothing is left under the name until commit().
   SweepRecordFile(const SweepOptions& options, const SweepSettings& settings);
 
-  // Reads the committed outputs back for their size and SHA-256, then writes the record
-  // and renames it into place, with `notes`. Throws SweepFileError naming the file.
-  void commit(const std::vector<std::string>& notes);
+  // Reads the finished outputs for their size and SHA-256, each from where `finished`
+  // says its bytes are now (by the name the options give it; a name missing there is
+  // read under that name), then writes the record with `notes` to its temporary file,
+  // synced. Throws SweepFileError naming the file.
+  void finish(const std::vector<std::string>& notes,
+              const std::map<std::string, std::string>& finished);
+  // Renames the finished record into place; throws SweepFileError.
+  void commit();
 
  private:
   SweepOptions options_;

@@ -14,6 +14,11 @@ namespace pendula {
 // that exists and is not a regular file (a device, a FIFO, a socket) is written directly,
 // since renaming over it would replace the device node itself.
 //
+// The temporary file is `.NAME.<8 letters or digits>.tmp` beside the target, write-locked
+// (an open file description lock) from its creation to its rename. Opening a target first
+// removes the temporary files of that target that no writer locks any more: those of a
+// writer that was killed.
+//
 // Failures come back as errno values (0 for success), so each caller can map them onto
 // its own errors: run-time error codes, or one line naming the file.
 class AtomicOutput {
@@ -38,9 +43,15 @@ class AtomicOutput {
   // `interrupted` (when given) says the program is asked to end, then EINTR is returned.
   int write(std::string_view bytes, bool (*interrupted)() = nullptr);
 
-  // Makes the file final: synced, closed and renamed over the name (a direct target is
-  // only closed). Returns 0 or the errno of the failure; on failure the temporary file is
-  // removed and the old file under the name is left as it was.
+  // Makes what was written durable in the temporary file without renaming it, so that a
+  // run can finish all of its files first and rename them together at the end (a direct
+  // target is left as it is). Returns 0 or the errno of the failure.
+  int sync();
+
+  // Makes the file final: synced (unless sync() came after the last write), renamed over
+  // the name and closed (a direct target is only closed). Returns 0 or the errno of the
+  // failure; on failure the temporary file is removed and the old file under the name is
+  // left as it was.
   int commit();
 
   // Gives up: closes and removes the temporary file (a direct target is just closed).
@@ -57,6 +68,7 @@ class AtomicOutput {
  private:
   int fd_ = -1;
   bool direct_ = false;
+  bool synced_ = false;  // nothing written since the last sync()
   std::string finalPath_;
   std::string temporaryPath_;
 };

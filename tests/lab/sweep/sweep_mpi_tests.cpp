@@ -61,8 +61,9 @@ SweepOptions odeSweep(const std::string& output) {
 // it runs the sweep before any test and exits with the sweep's status. With kRankSweep
 // "rows" the sweep is manyRowsSweep, with "ode" odeSweep, else sharedSweep.
 // With kRankTrouble "stop", rank 0 is asked to stop (SIGINT) after a few rounds, the
-// others are not; with "fail" rank 0's files may grow to 1 KiB only from its first round
-// on, so its writing fails in the middle of the sweep.
+// others are not; with "last" it is asked in the last round; with "fail" rank 0's files
+// may grow to 1 KiB only from its first round on, so its writing fails in the middle of
+// the sweep; with "kill" rank 0 is killed (SIGKILL) after a few rounds.
 const bool kRankRan = [] {
   const char* output = std::getenv(kRankOutput);
   if (output == nullptr) return false;
@@ -72,9 +73,15 @@ const bool kRankRan = [] {
                          : sweep == "ode" ? odeSweep(output)
                                           : sharedSweep(output);
   const std::string trouble = std::getenv(kRankTrouble) ? std::getenv(kRankTrouble) : "";
-  if (trouble == "stop") {
+  if (trouble == "stop" || trouble == "kill") {
+    const int signal = trouble == "stop" ? SIGINT : SIGKILL;
+    options.afterRound = [signal](std::int64_t done) {
+      if (done > 8) std::raise(signal);
+    };
+  }
+  if (trouble == "last") {
     options.afterRound = [](std::int64_t done) {
-      if (done > 8) std::raise(SIGINT);
+      if (done == 21) std::raise(SIGINT);  // every point is done
     };
   }
   if (trouble == "fail") {
@@ -158,6 +165,7 @@ TEST(SweepMpi, RanksStopTogether) {
     const char* says;
   } cases[] = {
       {"stop", 128 + SIGINT, "Pendula: stopped by SIGINT; no file was written\n"},
+      {"last", 128 + SIGINT, "Pendula: stopped by SIGINT; no file was written\n"},
       {"fail", 1, "File too large"},
   };
   for (const Case& c : cases) {
@@ -177,6 +185,29 @@ TEST(SweepMpi, RanksStopTogether) {
     // One rank speaks: the line stands once.
     EXPECT_EQ(errors.find("Pendula: "), errors.rfind("Pendula: ")) << errors;
   }
+}
+
+// Rank 0 killed outright leaves its temporary file; the next sweep of the same file, in
+// one process, removes it.
+TEST(SweepMpi, AKilledRanksTemporaryFileGoesWithTheNextSweep) {
+#if !__has_include(<mpi.h>)
+  GTEST_SKIP() << "built without MPI";
+#endif
+  ASSERT_FALSE(kRankRan);
+  TempDir dir;
+  std::filesystem::create_directory(dir / "out");
+  const std::string output = (dir / "out" / "shared.csv").string();
+  const std::string command =
+      mpirun(std::string(kRankOutput) + "=" + output + " " + kRankTrouble + "=kill") + " 2>" +
+      (dir / "errors.txt").string();
+  const int status = std::system(command.c_str());
+  EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+  const std::vector<std::string> left = pendula::testing::namesIn(dir / "out");
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].rfind(".shared.csv.", 0), 0u) << left[0];
+  std::ostringstream errors;
+  ASSERT_EQ(runSweepJob(sharedSweep(output), errors), kSweepOk) << errors.str();
+  EXPECT_EQ(pendula::testing::namesIn(dir / "out"), std::vector<std::string>{"shared.csv"});
 }
 
 }  // namespace

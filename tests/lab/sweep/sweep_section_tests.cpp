@@ -130,6 +130,54 @@ TEST(SweepSection, PointsWithoutSectionPointsKeepOneRow) {
   EXPECT_EQ(lines[2], "6000,,,,,,,,,,,,");
 }
 
+// A pendulum at rest far out, at +-1e21 rad: a float there no step moves, so every
+// section point has the angle itself, wrapped: the float nearest 1e21 less its whole
+// turns is 0.8795256 (reduced in 400-bit arithmetic), its negative the negative.
+TEST(SweepSection, AnglesFarOutWrapToTheirPlaceOnTheCircle) {
+  TempDir dir;
+  SweepOptions o = sectionSweep((dir / "s.csv").string(), "right-angle=1e21:-1e21:2");
+  o.values[static_cast<int>(SweepValue::DriveAmplitude)] = "0";
+  o.values[static_cast<int>(SweepValue::Coupling)] = "0";
+  o.values[static_cast<int>(SweepValue::RightVelocity)] = "0";
+  o.values[static_cast<int>(SweepValue::StepSize)] = "0.001";
+  o.store = "7000";
+  std::ostringstream errors;
+  ASSERT_EQ(runSweepJob(o, errors), kSweepOk) << errors.str();
+  const std::string swept = readFile(dir / "s.csv");
+  const std::vector<std::string> right = rowsOfPoint(swept, "1e+21");
+  const std::vector<std::string> left = rowsOfPoint(swept, "-1e+21");
+  ASSERT_EQ(right.size(), 1u) << swept;
+  ASSERT_EQ(left.size(), 1u) << swept;
+  EXPECT_EQ(split(right[0], ',').at(2), "0.8795256") << swept;
+  EXPECT_EQ(split(left[0], ',').at(2), "-0.8795256") << swept;
+}
+
+// In the ode model the pendula at +-1e21 rad swing as those started at the angle's exact
+// remainder, -+0.7303362699738674 (reduced in 3000-bit arithmetic): the same section
+// points to the bit.
+TEST(SweepSection, OdeAnglesFarOutStartFromTheirExactRemainder) {
+  TempDir dir;
+  const auto sweep = [&](const std::string& name, const std::string& vary) {
+    SweepOptions o = sectionSweep((dir / name).string(), vary);
+    o.model = "ode";
+    o.values[static_cast<int>(SweepValue::DriveAmplitude)] = "0";
+    o.values[static_cast<int>(SweepValue::Coupling)] = "0";
+    o.values[static_cast<int>(SweepValue::RightVelocity)] = "0";
+    o.values[static_cast<int>(SweepValue::StepSize)] = "0.001";
+    o.store = "7000";
+    std::ostringstream errors;
+    EXPECT_EQ(runSweepJob(o, errors), kSweepOk) << errors.str();
+    return readFile(dir / name);
+  };
+  const std::string far = sweep("far.csv", "right-angle=1e21:-1e21:2");
+  const std::string near =
+      sweep("near.csv", "right-angle=-0.7303362699738674:0.7303362699738674:2");
+  const std::vector<std::string> farRows = rowsOfPoint(far, "1e+21");
+  ASSERT_EQ(farRows.size(), 1u) << far;
+  EXPECT_EQ(farRows, rowsOfPoint(near, "-0.7303362699738674")) << far << near;
+  EXPECT_EQ(rowsOfPoint(far, "-1e+21"), rowsOfPoint(near, "0.7303362699738674")) << far << near;
+}
+
 std::vector<double> readAll(hid_t file, const char* name) {
   const hid_t dataset = H5Dopen2(file, name, H5P_DEFAULT);
   EXPECT_GE(dataset, 0) << name;

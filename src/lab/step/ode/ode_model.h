@@ -43,8 +43,10 @@ struct TurnAngle {
 };
 
 // `angle` as turns and remainder: the nearest whole number of turns, the rest reduced
-// exactly enough (by 2 pi to 4e-31) for any angle below 2^34.
+// as a step reduces it (by 2 pi to 4e-31) below 2^34, and beyond that the double nearest
+// the exact remainder, the turns a double's whole number.
 TurnAngle turnAngleOf(double angle);
+inline constexpr double kExactTurnsBelow = 0x1p34;
 
 struct OdeState {
   TurnAngle right;

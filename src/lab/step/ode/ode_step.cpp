@@ -1,5 +1,8 @@
 // The ode model's scalar kernel: one lane of one double, the definition of its numbers,
 // for the step and its tangent.
+#include <cmath>
+
+#include "lab/step/exact_turns.h"
 #include "lab/step/ode/ode_lane_params.h"
 #include "lab/step/ode/ode_lanes.h"
 #include "lab/step/ode/ode_model.h"
@@ -26,7 +29,16 @@ ode::LaneParams<double> ode::laneParams(const OdeParams& params) {
 
 TurnAngle turnAngleOf(double angle) {
   TurnAngle a{0, angle};
-  ode::normalize<ScalarOps>(a.turns, a.remainder);
+  // The step's reduction by the three-part 2 pi is exact enough below 2^34; beyond, the
+  // remainder is found exactly and the turns are what is left, a whole number (rounded
+  // to a double past 2^53 turns).
+  if (!(std::fabs(angle) > kExactTurnsBelow)) {
+    ode::normalize<ScalarOps>(a.turns, a.remainder);
+    return a;
+  }
+  a.remainder = ExactRemainder(angle).nearestDouble();
+  const long double turns = (static_cast<long double>(angle) - a.remainder) / (2 * M_PIl);
+  a.turns = static_cast<double>(std::nearbyint(turns));
   return a;
 }
 

@@ -118,7 +118,7 @@ class Hdf5SweepFile : public SweepWriter {
     }
   }
 
-  void commit(const SweepSummary& summary) override {
+  void finish(const SweepSummary& summary) override {
     flushSections(pending_.size());
     const std::int64_t counts[2] = {summary.points, summary.overflowed};
     const char* names[2] = {"points", "overflowed"};
@@ -130,6 +130,14 @@ class Hdf5SweepFile : public SweepWriter {
     const herr_t closed = H5Fclose(file_);
     file_ = -1;
     check(closed >= 0);
+    if (const int error = out_.sync()) {
+      throw SweepFileError("cannot write " + quotedText(path_) + ": " + std::strerror(error));
+    }
+  }
+
+  std::string finishedPath() const override { return out_.temporaryPath(); }
+
+  void commit() override {
     if (const int error = out_.commit()) {
       throw SweepFileError("cannot write " + quotedText(path_) + ": " + std::strerror(error));
     }

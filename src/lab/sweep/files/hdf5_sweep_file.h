@@ -13,7 +13,7 @@ namespace pendula::lab {
 // - root attributes: "axes" (the varied values' names, in dimension order); for each
 //   fixed value of the ten a float attribute of its name ("coupling"); for each varied
 //   one "<name>_from" and "<name>_to" (double) and "<name>_count"; "ignore", "store",
-//   "points" and "overflowed" (the last two written at commit);
+//   "points" and "overflowed" (the last two written at finish);
 // - for each varied value a float32 dataset of its name holding its grid values;
 // - one dataset per measure column over the grid's shape (COUNT, or COUNT1 x COUNT2, the
 //   last axis fastest), float64 for "lyapunov", float32 otherwise; a motion dataset

@@ -5,12 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "lab/measures/period.h"
 #include "lab/record/sha256.h"
 #include "lab/record/value_bits.h"
 #include "lab/sweep/files/sweep_output.h"
@@ -54,6 +57,41 @@ int writeAll(int fd, const void* data, std::size_t size) {
     size -= static_cast<std::size_t>(n);
   }
   return 0;
+}
+
+// The largest wrapped angle: the float nearest pi lies just above it.
+constexpr double kLargestWrapped = 3.1415927410125732;
+
+bool finite(double value) { return std::isfinite(value); }
+
+// Whether a section point is one this sweep's runs can give: the measured step nearer
+// to it (0 is the transient's last), in order of the steps, a finite time and
+// velocities, angles wrapped.
+bool fitsSweep(const SectionRow& row, std::int64_t lastStep, std::int64_t previousStep) {
+  return row.step >= previousStep && row.step <= lastStep && finite(row.time) &&
+         finite(row.rightVelocity) && finite(row.leftVelocity) &&
+         std::abs(row.rightAngle) <= kLargestWrapped && std::abs(row.leftAngle) <= kLargestWrapped;
+}
+
+// Whether a point's result is one this sweep's runs can give; anything else comes from
+// a damaged or foreign file and must never reach the output or the picture.
+bool fitsSweep(const PointResult& r, const SweepSettings& settings) {
+  const SweepMeasures& m = settings.measures;
+  if (r.overflowed) return r.period == 0 && r.sections.empty();
+  if (r.period < 0 || r.period > kMaxPeriod || (!m.period && r.period != 0)) return false;
+  if (!finite(r.lyapunov)) return false;
+  for (const AngleRange& range : {r.right, r.left}) {
+    if (!finite(range.min) || !finite(range.max) || range.min > range.max) return false;
+  }
+  if (!m.section) return r.sections.empty();
+  if (m.sections > 0 && static_cast<std::int64_t>(r.sections.size()) > m.sections) return false;
+  const std::int64_t lastStep = m.sections > 0 ? kMaxMeasuredSteps : settings.store;
+  std::int64_t previousStep = 0;
+  for (const SectionRow& row : r.sections) {
+    if (!fitsSweep(row, lastStep, previousStep)) return false;
+    previousStep = row.step;
+  }
+  return true;
 }
 
 }  // namespace
@@ -115,11 +153,18 @@ SweepCheckpoint::SweepCheckpoint(const std::string& path, const SweepSettings& s
       throw SweepUsageError("--checkpoint " + quotedText(path) +
                             " belongs to a sweep with other arguments; it is left as it is");
     }
-    // The records, as long as they are whole and follow each other.
+    // The records, as long as they are whole, follow each other, stay within the file
+    // and the grid and hold results this sweep can give.
+    const auto fileSize = static_cast<std::uint64_t>(status.st_size);
+    const auto gridPoints = static_cast<std::uint64_t>(settings.grid.points());
     std::uint64_t validEnd = header.size();
     std::vector<std::byte> bytes;
     for (RecordHead head; in.read(reinterpret_cast<char*>(&head), sizeof head);) {
-      if (head.first != resumed_.size() || head.length > (std::uint64_t{1} << 40)) break;
+      const std::uint64_t room = fileSize - std::min(fileSize, validEnd + sizeof head);
+      if (head.first != resumed_.size() || head.length > room || head.count == 0 ||
+          head.count > gridPoints - resumed_.size()) {
+        break;
+      }
       bytes.resize(head.length);
       if (!in.read(reinterpret_cast<char*>(bytes.data()),
                    static_cast<std::streamsize>(head.length))) {
@@ -134,6 +179,10 @@ SweepCheckpoint::SweepCheckpoint(const std::string& path, const SweepSettings& s
         break;
       }
       if (results.size() != head.count) break;
+      if (!std::all_of(results.begin(), results.end(),
+                       [&](const PointResult& r) { return fitsSweep(r, settings); })) {
+        break;
+      }
       std::move(results.begin(), results.end(), std::back_inserter(resumed_));
       validEnd += sizeof head + head.length;
     }

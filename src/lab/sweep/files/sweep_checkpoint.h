@@ -5,7 +5,9 @@
 // rule's exact values, every fixed value's bits, the counts and the measures), then
 // holds records appended in grid order: the first point, the number of points, the
 // length and SHA-256 of the results' bytes, and the bytes. A record cut short by a
-// crash or a full disk is dropped on reading, with everything after it.
+// crash or a full disk is dropped on reading, with everything after it; so is one whose
+// length passes the file's end, whose points pass the grid's or whose values no run of
+// this sweep can give.
 #pragma once
 
 #include <chrono>

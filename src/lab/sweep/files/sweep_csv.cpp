@@ -104,7 +104,16 @@ class CsvSweepFile : public SweepWriter {
     put(text);
   }
 
-  void commit(const SweepSummary&) override {
+  void finish(const SweepSummary&) override {
+    if (standardOutput_) return;
+    if (const int error = out_.sync()) throw SweepFileError(fileProblem(path_, error));
+  }
+
+  std::string finishedPath() const override {
+    return standardOutput_ || out_.isDirect() ? path_ : out_.temporaryPath();
+  }
+
+  void commit() override {
     if (standardOutput_) return;
     if (const int error = out_.commit()) throw SweepFileError(fileProblem(path_, error));
   }

@@ -48,8 +48,13 @@ class SweepWriter {
   virtual ~SweepWriter() = default;
   // The results of points first ... first + results.size() - 1, in grid order.
   virtual void write(std::int64_t first, std::span<const PointResult> results) = 0;
-  // Completes the file under its name; throws SweepFileError.
-  virtual void commit(const SweepSummary& summary) = 0;
+  // Completes the file in its temporary file, synced; throws SweepFileError.
+  virtual void finish(const SweepSummary& summary) = 0;
+  // Where the finished file can be read before commit: its temporary file, or its name
+  // when it is written in place (a device or a FIFO).
+  virtual std::string finishedPath() const = 0;
+  // Renames the finished file over its name; throws SweepFileError.
+  virtual void commit() = 0;
 };
 
 // The writer the name's extension asks for: ".csv" (or "-", standard output) or ".h5" /

@@ -58,8 +58,10 @@ TEST(OdeClock, TheDrivePhaseStaysExactToTheLastStepCount) {
 }
 
 TEST(OdeAngles, AnAngleIsWholeTurnsAndARemainderInTheHalfOpenInterval) {
-  for (const double angle : {0.0, -0.0, 1e-300, kPi, -kPi, 3 * kPi, -3 * kPi, 2.5, -7.0, 1e6,
-                             -1e6 + 0.5, 8589934592.0, -123456.789}) {
+  // Past 2^34 the remainder is the exact one, for angles up to the largest double.
+  for (const double angle :
+       {0.0, -0.0, 1e-300, kPi, -kPi, 3 * kPi, -3 * kPi, 2.5, -7.0, 1e6, -1e6 + 0.5, 8589934592.0,
+        -123456.789, 0x1.0000000020000p+34, 3e13, 1e18, -1e21, 1e300, -1.7976931348623157e308}) {
     const TurnAngle a = turnAngleOf(angle);
     EXPECT_EQ(a.turns, std::round(a.turns)) << angle;
     EXPECT_GE(a.remainder, -kPi) << angle;
