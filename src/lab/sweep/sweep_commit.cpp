@@ -27,7 +27,7 @@ AtomicOutput finishPicture(std::unique_ptr<SweepPicture> picture, const std::str
   if (!format) throw pictureProblem(path, "the picture's name must end in .png, .pdf or .svg");
   AtomicOutput out;
   if (const int error = out.open(path)) throw pictureProblem(path, std::strerror(error));
-  RenderResult rendered = renderFigure(picture->figure(), *format, defaultSize(*format));
+  RenderResult rendered = renderFigure(picture->figure(), *format, picture->size());
   picture.reset();  // its points are no longer needed
   if (!rendered.error.empty()) throw pictureProblem(path, rendered.error);
   int error = out.write(rendered.bytes, stopRequested);

@@ -391,10 +391,9 @@ int runSweepJob(const SweepOptions& options, std::ostream& errors,
     const char* written = options.output == kStandardOutput
                               ? "; the rows so far went to standard output"
                               : "; no file was written";
-    errors << "Pendula: stopped by " << signalName(stop.signal) << written << kept << '
-';
+    errors << "Pendula: stopped by " << signalName(stop.signal) << written << kept << '\n';
     // Stopped while rank 0 finished the files: the other ranks wait for its status.
-    return swept ? processes->broadcast(128 + stop.signal) : 128 + stop.signal;
+    return swept ? processes.broadcast(128 + stop.signal) : 128 + stop.signal;
   } catch (const std::exception& error) {
     // Not one of the sweep's own failures: the ranks cannot agree on it, so they end.
     errors << "Pendula: the sweep failed: " << error.what() << '\n';
