@@ -1,8 +1,8 @@
 // A batch of ode trajectories on lanes of any width: each lane steps one trajectory by
-// ode::step, carrying the drive's sine from a step's end to the next, and its tangent by
-// ode::tangentStep where it carries one, until the steps are done, the step leaves the
-// double range or the observer ends it. Internal to each kernel's file, which includes
-// it after its instruction set's target pragma.
+// ode::step, carrying the drive's sine from a step's end to the next, its tangent by
+// ode::tangentStep where it carries one and its angle bounds where it keeps them, until
+// the steps are done, the step leaves the double range or the observer ends it. Internal to each
+// kernel's file, which includes it after its instruction set's target pragma.
 //
 // Besides what ode_lanes.h and ode_tangent_lanes.h ask of an Ops class, a batch takes
 // kLanes, the lanes of V, and bits(mask), a mask as one bit per lane (bit j for lane j).
@@ -129,17 +129,53 @@ void parkTangent(LaneTangent<V>& g, int j) {
   setLane(g, j, OdeTangent{});
 }
 
+// A lane's angle bounds, as OdeAngleBounds holds them.
+template <class V>
+struct LaneBounds {
+  V rightMin, rightMax, leftMin, leftMax;
+};
+
+template <class V>
+void setLane(LaneBounds<V>& r, int j, const OdeAngleBounds& b) {
+  setLane(r.rightMin, j, b.rightMin);
+  setLane(r.rightMax, j, b.rightMax);
+  setLane(r.leftMin, j, b.leftMin);
+  setLane(r.leftMax, j, b.leftMax);
+}
+
+template <class V>
+OdeAngleBounds boundsOf(const LaneBounds<V>& r, int j) {
+  return {laneOf(r.rightMin, j), laneOf(r.rightMax, j), laneOf(r.leftMin, j), laneOf(r.leftMax, j)};
+}
+
+// The bounds widened by the whole angles of `y`, each rounded as TurnAngle::value rounds
+// it, and compared as std::min and std::max compare: a tie keeps the earlier value.
+template <class Ops, class V>
+[[gnu::always_inline]] inline void widen(LaneBounds<V>& r, const LaneState<V>& y) {
+  const V twoPi = Ops::splat(kTwoPi);
+  const V right = y.rightTurns * twoPi + y.rightRemainder;
+  const V left = y.leftTurns * twoPi + y.leftRemainder;
+  r.rightMin = right < r.rightMin ? right : r.rightMin;
+  r.rightMax = r.rightMax < right ? right : r.rightMax;
+  r.leftMin = left < r.leftMin ? left : r.leftMin;
+  r.leftMax = r.leftMax < left ? left : r.leftMax;
+}
+
 // `steps` times ode::step for the running trajectories of the group of Ops's lanes from
-// `first` on; with kTangent, their tangents too by ode::tangentStep, those not lost.
-template <class Ops, bool kTangent>
-void runGroup(std::span<OdeTrajectory> trajectories, std::span<OdeTangent> tangents,
-              std::size_t first, std::int64_t steps, OdeStepObserver* observer) {
+// `first` on; with kTangent, their tangents too by ode::tangentStep, those not lost;
+// with kBounds, their bounds widened by each new state.
+template <class Ops, bool kTangent, bool kBounds>
+void runGroup(std::span<OdeTrajectory> trajectories, const OdeBatchCarry& carry, std::size_t first,
+              std::int64_t steps, OdeStepObserver* observer) {
   using V = typename Ops::V;
   constexpr int N = Ops::kLanes;
   const std::size_t count = trajectories.size();
+  const std::span<OdeTangent> tangents = carry.tangents;
+  const std::span<OdeAngleBounds> bounds = carry.bounds;
   LaneParams<V> p{};
   LaneState<V> y{};
   LaneTangent<V> g{};
+  [[maybe_unused]] LaneBounds<V> r{};
   std::uint32_t alive = 0, carried = 0;
   for (int j = 0; j < N; ++j) {
     if constexpr (kTangent) parkTangent(g, j);
@@ -149,6 +185,7 @@ void runGroup(std::span<OdeTrajectory> trajectories, std::span<OdeTangent> tange
     alive |= 1u << j;
     setLane(p, j, laneParams(t.params));
     setLane(y, j, t.state);
+    if constexpr (kBounds) setLane(r, j, bounds[first + j]);
     if constexpr (kTangent) {
       if (!tangents[first + j].lost) {
         carried |= 1u << j;
@@ -180,6 +217,7 @@ void runGroup(std::span<OdeTrajectory> trajectories, std::span<OdeTangent> tange
         OdeTrajectory& t = trajectories[first + j];
         t.state = stateOf(y, j);
         t.error = 6;
+        if constexpr (kBounds) bounds[first + j] = boundsOf(r, j);
         park(p, next, drive, j);
         if constexpr (kTangent) {
           if ((carried >> j) & 1u) tangents[first + j] = tangentOf(g, j);
@@ -205,6 +243,7 @@ void runGroup(std::span<OdeTrajectory> trajectories, std::span<OdeTangent> tange
       assign(g, nextTangent);
     }
     assign(y, next);
+    if constexpr (kBounds) widen<Ops>(r, y);
     if (observer == nullptr || alive == 0) continue;
     for (std::uint32_t bits = alive; bits != 0; bits &= bits - 1) {
       const int j = __builtin_ctz(bits);
@@ -215,6 +254,7 @@ void runGroup(std::span<OdeTrajectory> trajectories, std::span<OdeTangent> tange
       const int j = __builtin_ctz(bits);
       OdeTrajectory& t = trajectories[first + j];
       t.state = shown[j];
+      if constexpr (kBounds) bounds[first + j] = boundsOf(r, j);
       park(p, y, drive, j);
       if constexpr (kTangent) {
         if ((carried >> j) & 1u) tangents[first + j] = tangentOf(g, j);
@@ -227,6 +267,7 @@ void runGroup(std::span<OdeTrajectory> trajectories, std::span<OdeTangent> tange
   for (std::uint32_t bits = alive; bits != 0; bits &= bits - 1) {
     const int j = __builtin_ctz(bits);
     trajectories[first + j].state = stateOf(y, j);
+    if constexpr (kBounds) bounds[first + j] = boundsOf(r, j);
   }
   for (std::uint32_t bits = carried; bits != 0; bits &= bits - 1) {
     const int j = __builtin_ctz(bits);
@@ -235,23 +276,28 @@ void runGroup(std::span<OdeTrajectory> trajectories, std::span<OdeTangent> tange
 }
 
 // `steps` times ode::step for every running trajectory, a group of Ops's lanes at a
-// time; with tangents (one for each trajectory), each group where some running
-// trajectory's tangent is not lost carries those tangents too.
+// time, with what `carry` holds (each span empty or one for each trajectory): each group
+// where some running trajectory's tangent is not lost carries those tangents too.
 template <class Ops>
 void runBatch(std::span<OdeTrajectory> trajectories, std::int64_t steps, OdeStepObserver* observer,
-              std::span<OdeTangent> tangents = {}) {
+              const OdeBatchCarry& carry = {}) {
   constexpr int N = Ops::kLanes;
   static_assert(N <= 32, "a batch's lanes are the bits of one word");
   const std::size_t count = trajectories.size();
+  const bool bounded = !carry.bounds.empty();
   for (std::size_t first = 0; first < count; first += N) {
     bool carries = false;
-    for (std::size_t i = first; i < first + N && i < count && !tangents.empty(); ++i) {
-      carries = carries || (trajectories[i].error == 0 && !tangents[i].lost);
+    for (std::size_t i = first; i < first + N && i < count && !carry.tangents.empty(); ++i) {
+      carries = carries || (trajectories[i].error == 0 && !carry.tangents[i].lost);
     }
-    if (carries) {
-      runGroup<Ops, true>(trajectories, tangents, first, steps, observer);
+    if (carries && bounded) {
+      runGroup<Ops, true, true>(trajectories, carry, first, steps, observer);
+    } else if (carries) {
+      runGroup<Ops, true, false>(trajectories, carry, first, steps, observer);
+    } else if (bounded) {
+      runGroup<Ops, false, true>(trajectories, carry, first, steps, observer);
     } else {
-      runGroup<Ops, false>(trajectories, tangents, first, steps, observer);
+      runGroup<Ops, false, false>(trajectories, carry, first, steps, observer);
     }
   }
 }
