@@ -8,8 +8,10 @@
 // kLanes, the lanes of V, and bits(mask), a mask as one bit per lane (bit j for lane j).
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <type_traits>
 
@@ -88,8 +90,9 @@ template <class V>
 }
 
 // A lane with no trajectory, past the batch's end or ended, is parked: zero parameters,
-// state and drive sine, which stay zero step after step and keep its sines in the fast
-// form. It is never written back.
+// state and drive sine. Its state stays zero step after step (a drive's sine, times its
+// zero amplitude, adds nothing), which keeps its sines in the fast form. It is never
+// written back.
 template <class V>
 void park(LaneParams<V>& p, LaneState<V>& y, V& drive, int j) {
   setLane(p, j, LaneParams<double>{});
@@ -161,6 +164,70 @@ template <class Ops, class V>
   r.leftMax = r.leftMax < left ? left : r.leftMax;
 }
 
+// The drive's sines of a group whose running lanes all have one drive: W h as the same
+// two doubles and the same step count, as the points of a sweep that varies neither the
+// drive's frequency nor the step size. Each lane's sines are then every lane's, and one
+// call of the vector sine gives those of kLanes / 2 steps. A lane's sine does not depend
+// on its neighbours, so they are the bits of stepDrives, whose operations they repeat.
+template <class Ops>
+class SharedDrive {
+  using V = typename Ops::V;
+  static constexpr int N = Ops::kLanes;
+
+ public:
+  SharedDrive(double driveHigh, double driveLow, double n) : n_(n) {
+    p_.driveHigh = Ops::splat(driveHigh);
+    p_.driveLow = Ops::splat(driveLow);
+  }
+
+  // stepDrives(p, y.n) of the next step.
+  [[gnu::always_inline]] StepDrives<V> next() {
+    if (used_ == N) [[unlikely]]
+      fill();
+    const StepDrives<V> drives{Ops::splat(sines_[used_]), Ops::splat(sines_[used_ + 1])};
+    used_ += 2;
+    return drives;
+  }
+
+ private:
+  void fill() {
+    static_assert(N % 2 == 0, "the sines of whole steps in one call");
+    V m{};
+    for (int k = 0; k < N; k += 2) {
+      setLane(m, k, n_ + 0.5);
+      setLane(m, k + 1, n_ + 1);
+      n_ = n_ + 1;
+    }
+    const V sines = Ops::sine(drivePhase<Ops>(p_, m));
+    for (int k = 0; k < N; ++k) sines_[k] = laneOf(sines, k);
+    used_ = 0;
+  }
+
+  LaneParams<V> p_{};
+  double n_;  // the step count of the first step not yet filled in
+  double sines_[N];
+  int used_ = N;
+};
+
+// Whether the lanes of `alive` share one drive, as SharedDrive asks.
+template <class V>
+bool sharesDrive(const LaneParams<V>& p, const LaneState<V>& y, std::uint32_t alive) {
+  if (alive == 0) return false;
+  const int first = __builtin_ctz(alive);
+  const auto same = [](double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+  };
+  for (std::uint32_t bits = alive; bits != 0; bits &= bits - 1) {
+    const int j = __builtin_ctz(bits);
+    if (!same(laneOf(p.driveHigh, j), laneOf(p.driveHigh, first)) ||
+        !same(laneOf(p.driveLow, j), laneOf(p.driveLow, first)) ||
+        !same(laneOf(y.n, j), laneOf(y.n, first))) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // `steps` times ode::step for the running trajectories of the group of Ops's lanes from
 // `first` on; with kTangent, their tangents too by ode::tangentStep, those not lost;
 // with kBounds, their bounds widened by each new state.
@@ -195,6 +262,14 @@ void runGroup(std::span<OdeTrajectory> trajectories, const OdeBatchCarry& carry,
   }
   if (alive == 0 || steps <= 0) return;
   V drive = driveSineAt<Ops>(p, y.n);
+  // Parked lanes take the shared sines too, which their zero amplitude leaves unused.
+  std::optional<SharedDrive<Ops>> shared;
+  if constexpr (N > 1) {
+    if (sharesDrive(p, y, alive)) {
+      const int j = __builtin_ctz(alive);
+      shared.emplace(laneOf(p.driveHigh, j), laneOf(p.driveLow, j), laneOf(y.n, j));
+    }
+  }
   OdeState shown[N];  // the states shown to the observer
   for (std::int64_t s = 0; s < steps && alive != 0; ++s) {
     LaneState<V> next;
@@ -202,13 +277,15 @@ void runGroup(std::span<OdeTrajectory> trajectories, const OdeBatchCarry& carry,
     // Used by the tangent's steps alone.
     [[maybe_unused]] LaneTangent<V> nextTangent;
     [[maybe_unused]] decltype(Ops::finite(V{})) good{};
-    if constexpr (kTangent) {
-      StageAngles<V> stages;
-      step<Ops>(p, y, drive, next, finite, stages);
-      tangentStep<Ops>(p, stages, g, nextTangent, good);
+    StepDrives<V> drives;
+    if constexpr (N > 1) {
+      drives = shared ? shared->next() : stepDrives<Ops>(p, y.n);
     } else {
-      step<Ops>(p, y, drive, next, finite);
+      drives = stepDrives<Ops>(p, y.n);
     }
+    StageAngles<V> stages;  // the cosines with the tangent, unused and not kept without
+    step<Ops, kTangent>(p, y, drives, drive, next, finite, stages);
+    if constexpr (kTangent) tangentStepOfCosines<Ops>(p, stages, g, nextTangent, good);
     // A lane whose step left the double range ends with the state and tangent it had.
     const std::uint32_t failed = alive & ~Ops::bits(finite);
     if (failed != 0) [[unlikely]] {

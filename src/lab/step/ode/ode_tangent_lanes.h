@@ -45,19 +45,20 @@ template <class V>
   return ((d1 + d4) + (d2 + d3) * two) * sixthStep + v;
 }
 
-// The tangent `t` through the step whose stage points are `stages`, renormalised, into
-// `next`; `good` is the mask of the lanes whose growth factor and new vector are finite
-// (and the factor positive): the others' `next` is not a tangent.
+// The tangent `t` through the step whose stage points' angles have the cosines
+// `cosines` (as ode::step gives them with kCosines), renormalised, into `next`; `good`
+// is the mask of the lanes whose growth factor and new vector are finite (and the
+// factor positive): the others' `next` is not a tangent.
 template <class Ops, class V>
-[[gnu::always_inline]] inline void tangentStep(const LaneParams<V>& p, const StageAngles<V>& stages,
-                                               const LaneTangent<V>& t, LaneTangent<V>& next,
-                                               decltype(Ops::finite(V{}))& good) {
-  // The cosines first: the vector kernels' functions are calls, across which every live
-  // vector register goes to memory and back; the arithmetic after them makes none.
-  const V cr0 = Ops::cosine(stages.right[0]), cl0 = Ops::cosine(stages.left[0]);
-  const V cr1 = Ops::cosine(stages.right[1]), cl1 = Ops::cosine(stages.left[1]);
-  const V cr2 = Ops::cosine(stages.right[2]), cl2 = Ops::cosine(stages.left[2]);
-  const V cr3 = Ops::cosine(stages.right[3]), cl3 = Ops::cosine(stages.left[3]);
+[[gnu::always_inline]] inline void tangentStepOfCosines(const LaneParams<V>& p,
+                                                        const StageAngles<V>& cosines,
+                                                        const LaneTangent<V>& t,
+                                                        LaneTangent<V>& next,
+                                                        decltype(Ops::finite(V{}))& good) {
+  const V cr0 = cosines.right[0], cl0 = cosines.left[0];
+  const V cr1 = cosines.right[1], cl1 = cosines.left[1];
+  const V cr2 = cosines.right[2], cl2 = cosines.left[2];
+  const V cr3 = cosines.right[3], cl3 = cosines.left[3];
   V d1[4], d2[4], d3[4], d4[4], x[4];
   jacobianTimes(p, cr0, cl0, t.v, d1);
   along(t.v, p.halfStep, d1, x);
@@ -86,6 +87,19 @@ template <class Ops, class V>
   // vector: no component exceeds the norm but by its roundings (a factor below 1.5,
   // where the square is subnormal).
   good = Ops::finite(logNorm);
+}
+
+// The same from the stage points' angles `stages`.
+template <class Ops, class V>
+[[gnu::always_inline]] inline void tangentStep(const LaneParams<V>& p, const StageAngles<V>& stages,
+                                               const LaneTangent<V>& t, LaneTangent<V>& next,
+                                               decltype(Ops::finite(V{}))& good) {
+  StageAngles<V> cosines;
+  for (int i = 0; i < 4; ++i) {
+    cosines.right[i] = Ops::cosine(stages.right[i]);
+    cosines.left[i] = Ops::cosine(stages.left[i]);
+  }
+  tangentStepOfCosines<Ops>(p, cosines, t, next, good);
 }
 
 }  // namespace pendula::lab::ode

@@ -251,6 +251,57 @@ TEST_P(OdeKernel, BatchesGiveOdeStepsBitsWithOverflowsAndEndings) {
   EXPECT_GT(endings, 20);
 }
 
+// Batches whose running trajectories share one drive (its frequency, the step size and
+// the step count), as a sweep's points mostly do, which the kernels step with one sine
+// call for several steps of the drive: partial batches, step counts that end between
+// those calls, overflows, endings, and now and then one trajectory whose drive differs.
+TEST_P(OdeKernel, TrajectoriesSharingADriveGiveOdeStepsBits) {
+  std::mt19937_64 random(2512);
+  int overflows = 0, endings = 0, shared = 0;
+  for (int size = 1; size <= 17; ++size) {
+    for (const std::int64_t steps : {1, 2, 3, 7, 300}) {
+      const bool observed = (size + steps) % 2 == 0;
+      SCOPED_TRACE("batch of " + std::to_string(size) + ", " + std::to_string(steps) + " steps" +
+                   (observed ? ", observed" : ""));
+      std::vector<OdeTrajectory> batch = randomTrajectories(random, size);
+      const double frequency = std::pow(10.0, testing::between(random, -2, 2));
+      const double stepSize = testing::between(random, 0.001, 0.2);
+      const std::int64_t step =
+          random() % 2 == 0 ? 0 : static_cast<std::int64_t>(testing::between(random, 0, 4e9));
+      const int odd = random() % 4 == 0 ? static_cast<int>(random() % size) : -1;
+      for (int i = 0; i < size; ++i) {
+        batch[i].params.driveFrequency = frequency;
+        batch[i].params.stepSize = stepSize;
+        batch[i].state.step = step;
+      }
+      if (odd >= 0) batch[odd].state.step += 1 + static_cast<std::int64_t>(random() % 3);
+      shared += odd < 0;
+      std::vector<std::int64_t> ends;
+      std::vector<Reference> references;
+      for (const OdeTrajectory& t : batch) {
+        const bool ending = observed && random() % 2 == 0;
+        ends.push_back(ending ? t.state.step + 1 + static_cast<std::int64_t>(random() % 300)
+                              : std::numeric_limits<std::int64_t>::max());
+        references.push_back(referenceRun(t, steps, ends.back()));
+        overflows += references.back().last.error != 0 && t.error == 0;
+        endings += references.back().last.state.step == ends.back();
+      }
+      EndingObserver observer(references, ends);
+      odeStepBatch(batch, steps, GetParam(), observed ? &observer : nullptr);
+      for (std::size_t i = 0; i < batch.size(); ++i) {
+        EXPECT_EQ(batch[i].error, references[i].last.error) << i;
+        EXPECT_EQ(bitsOf(batch[i].state), bitsOf(references[i].last.state)) << i;
+        if (observed) {
+          EXPECT_EQ(observer.shown(i), references[i].states.size() - 1) << i;
+        }
+      }
+    }
+  }
+  EXPECT_GT(overflows, 10);
+  EXPECT_GT(endings, 10);
+  EXPECT_GT(shared, 40);
+}
+
 // The bounds of the whole angles over the states after each of a reference's steps,
 // folded one by one as MotionRange folds them.
 OdeAngleBounds boundsOfSteps(const Reference& r) {
