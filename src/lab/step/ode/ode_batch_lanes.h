@@ -283,9 +283,14 @@ void runGroup(std::span<OdeTrajectory> trajectories, const OdeBatchCarry& carry,
     } else {
       drives = stepDrives<Ops>(p, y.n);
     }
-    StageAngles<V> stages;  // the cosines with the tangent, unused and not kept without
-    step<Ops, kTangent>(p, y, drives, drive, next, finite, stages);
-    if constexpr (kTangent) tangentStepOfCosines<Ops>(p, stages, g, nextTangent, good);
+    if constexpr (kTangent) {
+      TangentStages<Ops, V> tangent(p, g);
+      step<Ops>(p, y, drives, drive, next, finite, tangent);
+      tangent.finish(nextTangent, good);
+    } else {
+      NoStages none;
+      step<Ops>(p, y, drives, drive, next, finite, none);
+    }
     // A lane whose step left the double range ends with the state and tangent it had.
     const std::uint32_t failed = alive & ~Ops::bits(finite);
     if (failed != 0) [[unlikely]] {
