@@ -160,7 +160,7 @@ void BM_OdeSweepLyapunovAgainstBatch(benchmark::State& st) {
 }
 BENCHMARK(BM_OdeSweepLyapunovAgainstBatch)
     ->UseManualTime()
-    ->Iterations(10)
+    ->Iterations(20)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -234,7 +234,9 @@ void BM_OdeSweepAgainstXppaut(benchmark::State& st) {
   st.SetLabel("kernel " + std::string(lab::odeKernelName(lab::odeProcessKernel())) +
               (figure->second.value >= kOdeGoal ? ", goal >= 25: met" : ", goal >= 25: NOT met"));
 }
-BENCHMARK(BM_OdeSweepAgainstXppaut)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+// Five rounds: the ode sweep's rounds are short, so that a moment of load on a shared
+// machine weighs on a round of it more than on XPPAUT's.
+BENCHMARK(BM_OdeSweepAgainstXppaut)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pendula::bench
