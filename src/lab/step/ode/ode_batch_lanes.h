@@ -132,6 +132,24 @@ void parkTangent(LaneTangent<V>& g, int j) {
   setLane(g, j, OdeTangent{});
 }
 
+// Lane j of `g`, before the step that gave `next` (whose log sum is g's settled, with
+// the logarithm the step before left to that step).
+template <class V>
+OdeTangent settledTangentOf(const LaneTangent<V>& g, const LaneTangent<V>& next, int j) {
+  OdeTangent t = tangentOf(g, j);
+  t.logSum = laneOf(next.logSum, j);
+  return t;
+}
+
+// `g` with the logarithm of `square` that its last step left to the next in its log sum.
+template <class Ops, class V>
+LaneTangent<V> settle(const LaneTangent<V>& g, V square) {
+  LaneTangent<V> settled;
+  assign(settled, g);
+  settled.logSum = settledLogSum<Ops>(g, square);
+  return settled;
+}
+
 // A lane's angle bounds, as OdeAngleBounds holds them.
 template <class V>
 struct LaneBounds {
@@ -271,6 +289,10 @@ void runGroup(std::span<OdeTrajectory> trajectories, const OdeBatchCarry& carry,
     }
   }
   OdeState shown[N];  // the states shown to the observer
+  // The squares of the carried tangents' lengths whose logarithms the last step left to
+  // the next (kDeferredLog), once there was a step.
+  [[maybe_unused]] V pendingSquare = Ops::splat(1);
+  [[maybe_unused]] bool pending = false;
   for (std::int64_t s = 0; s < steps && alive != 0; ++s) {
     LaneState<V> next;
     decltype(Ops::finite(V{})) finite{};
@@ -284,9 +306,12 @@ void runGroup(std::span<OdeTrajectory> trajectories, const OdeBatchCarry& carry,
       drives = stepDrives<Ops>(p, y.n);
     }
     if constexpr (kTangent) {
-      TangentStages<Ops, V> tangent(p, g);
+      // nextTangent's log sum is then g's, settled.
+      TangentStages<Ops, V, true> tangent(p, g, pending ? &pendingSquare : nullptr);
       step<Ops>(p, y, drives, drive, next, finite, tangent);
       tangent.finish(nextTangent, good);
+      pendingSquare = tangent.square();
+      pending = true;
     } else {
       NoStages none;
       step<Ops>(p, y, drives, drive, next, finite, none);
@@ -302,8 +327,9 @@ void runGroup(std::span<OdeTrajectory> trajectories, const OdeBatchCarry& carry,
         if constexpr (kBounds) bounds[first + j] = boundsOf(r, j);
         park(p, next, drive, j);
         if constexpr (kTangent) {
-          if ((carried >> j) & 1u) tangents[first + j] = tangentOf(g, j);
+          if ((carried >> j) & 1u) tangents[first + j] = settledTangentOf(g, nextTangent, j);
           parkTangent(nextTangent, j);
+          setLane(pendingSquare, j, 1);
         }
       }
       alive &= ~failed;
@@ -316,9 +342,10 @@ void runGroup(std::span<OdeTrajectory> trajectories, const OdeBatchCarry& carry,
         for (std::uint32_t bits = lost; bits != 0; bits &= bits - 1) {
           const int j = __builtin_ctz(bits);
           OdeTangent& t = tangents[first + j];
-          t = tangentOf(g, j);
+          t = settledTangentOf(g, nextTangent, j);
           t.lost = true;
           parkTangent(nextTangent, j);
+          setLane(pendingSquare, j, 1);
         }
         carried &= ~lost;
       }
@@ -332,6 +359,10 @@ void runGroup(std::span<OdeTrajectory> trajectories, const OdeBatchCarry& carry,
       shown[j] = stateOf(y, j);
     }
     const std::uint32_t ended = observer->stepped(first, alive, shown) & alive;
+    [[maybe_unused]] LaneTangent<V> settled;
+    if constexpr (kTangent) {
+      if ((ended & carried) != 0) settled = settle<Ops>(g, pendingSquare);
+    }
     for (std::uint32_t bits = ended; bits != 0; bits &= bits - 1) {
       const int j = __builtin_ctz(bits);
       OdeTrajectory& t = trajectories[first + j];
@@ -339,8 +370,9 @@ void runGroup(std::span<OdeTrajectory> trajectories, const OdeBatchCarry& carry,
       if constexpr (kBounds) bounds[first + j] = boundsOf(r, j);
       park(p, y, drive, j);
       if constexpr (kTangent) {
-        if ((carried >> j) & 1u) tangents[first + j] = tangentOf(g, j);
+        if ((carried >> j) & 1u) tangents[first + j] = tangentOf(settled, j);
         parkTangent(g, j);
+        setLane(pendingSquare, j, 1);
       }
     }
     alive &= ~ended;
@@ -350,6 +382,9 @@ void runGroup(std::span<OdeTrajectory> trajectories, const OdeBatchCarry& carry,
     const int j = __builtin_ctz(bits);
     trajectories[first + j].state = stateOf(y, j);
     if constexpr (kBounds) bounds[first + j] = boundsOf(r, j);
+  }
+  if constexpr (kTangent) {
+    if (carried != 0 && pending) assign(g, settle<Ops>(g, pendingSquare));
   }
   for (std::uint32_t bits = carried; bits != 0; bits &= bits - 1) {
     const int j = __builtin_ctz(bits);
