@@ -35,8 +35,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
       nanoseconds_[name] = run.GetAdjustedCPUTime() *
                            benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
                            benchmark::GetTimeUnitMultiplier(run.time_unit);
-      const auto figure = run.counters.find("figure");
-      if (figure != run.counters.end()) figures_[run.run_name.function_name] = figure->second.value;
+      // A label "kernel NAME, ..." names the kernel the figure was measured on.
+      if (run.report_label.starts_with("kernel ")) {
+        kernels_[run.run_name.function_name] =
+            run.report_label.substr(0, run.report_label.find(','));
+      }
+      for (const auto& [counter, value] : run.counters) {
+        counters_[run.run_name.function_name][counter] = value.value;
+      }
       const auto cores = run.counters.find("cores");
       if (cores != run.counters.end()) cores_[run.run_name.function_name] = cores->second.value;
       const auto load = run.counters.find("load");
@@ -102,41 +108,60 @@ class RatioReporter : public benchmark::ConsoleReporter {
   bool failed() const { return failed_; }
 
  private:
-  // The figures that have a goal: each a ratio to a floor of the same run, higher is better.
+  // The figures that have a goal, each measured against a floor of the same run: a
+  // counter of the benchmark at least or at most its bound.
   void printGoals() const {
     struct Goal {
       const char* benchmark;
+      const char* counter;
       const char* what;
-      double least;
+      double bound;
+      bool atMost;  // the counter must not exceed the bound; else not fall below it
     };
     const Goal goals[] = {
-        {"BM_SweepOneCore", "sweep on one core, trajectory-steps/s against the guarded batch's",
-         0.9},
-        {"BM_SweepAllCores", "sweep on all cores, parallel efficiency", 0.85},
-        {"BM_SweepAllCoresAgainstFloor",
-         "sweep on all cores against the guarded batch alone on all cores", 0.85},
-        {"BM_SweepMpi4Ranks", "sweep on 4 MPI ranks against 4 threads, speed", 0.9},
-        {"BM_SweepAgainstXppaut", "sweep per core against XPPAUT's steps/s", 10},
+        {"BM_SweepOneCore", "figure",
+         "sweep on one core, trajectory-steps/s against the guarded batch's", 0.9, false},
+        {"BM_SweepAllCores", "figure", "sweep on all cores, parallel efficiency", 0.85, false},
+        {"BM_SweepAllCoresAgainstFloor", "figure",
+         "sweep on all cores against the guarded batch alone on all cores", 0.85, false},
+        {"BM_SweepMpi4Ranks", "figure", "sweep on 4 MPI ranks against 4 threads, speed", 0.9,
+         false},
+        {"BM_SweepAgainstXppaut", "figure", "sweep per core against XPPAUT's steps/s", 10, false},
+        {"BM_OdeBatchAvx2AgainstFloor", "ns_per_step", "ode batch, AVX2, ns a trajectory-step", 25,
+         true},
+        {"BM_OdeBatchAvx2AgainstFloor", "x_floor",
+         "ode batch, AVX2, against the same batch with SLEEF's ordinary sine", 1.2, true},
+        {"BM_OdeBatchAvx512AgainstAvx2", "x_avx2", "ode batch, AVX-512, against AVX2", 0.65, true},
+        {"BM_OdeSweepLyapunovAgainstBatch", "x_batch",
+         "ode sweep measuring lyapunov against the bare ode batch step", 2, true},
+        {"BM_OdeSweepAgainstXppaut", "figure", "ode sweep per core against XPPAUT's steps/s", 25,
+         false},
     };
     std::printf("\n");
     for (const Goal& goal : goals) {
       std::string what = goal.what;
       const auto cores = cores_.find(goal.benchmark);
       if (cores != cores_.end()) what += " on " + std::to_string(int(cores->second)) + " cores";
+      const auto kernel = kernels_.find(goal.benchmark);
+      if (kernel != kernels_.end()) what += " (" + kernel->second + ")";
       const auto load = loads_.find(goal.benchmark);
       if (load != loads_.end()) {
         char text[48];
         std::snprintf(text, sizeof text, " (load average %.1f before)", load->second);
         what += text;
       }
-      const auto figure = figures_.find(goal.benchmark);
       const auto error = errors_.find(goal.benchmark);
       if (error != errors_.end()) {
         std::printf("%s: %s\n", what.c_str(), error->second.c_str());
-      } else if (figure != figures_.end()) {
-        std::printf("%s: %.3f (goal >= %g: %s)\n", what.c_str(), figure->second, goal.least,
-                    figure->second >= goal.least ? "met" : "NOT met");
+        continue;
       }
+      const auto counters = counters_.find(goal.benchmark);
+      if (counters == counters_.end()) continue;
+      const auto figure = counters->second.find(goal.counter);
+      if (figure == counters->second.end()) continue;
+      const bool met = goal.atMost ? figure->second <= goal.bound : figure->second >= goal.bound;
+      std::printf("%s: %.3f (goal %s %g: %s)\n", what.c_str(), figure->second,
+                  goal.atMost ? "<=" : ">=", goal.bound, met ? "met" : "NOT met");
     }
   }
 
@@ -156,8 +181,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::set<std::string> medians_;
   std::map<std::string, std::pair<double, double>> fallbacks_;  // formulas, fallbacks
   // By benchmark function, without the /iterations:N or /manual_time of the run's name.
-  std::map<std::string, double> figures_;
+  std::map<std::string, std::map<std::string, double>> counters_;
   std::map<std::string, double> cores_;
+  std::map<std::string, std::string> kernels_;
   std::map<std::string, double> loads_;
   std::map<std::string, std::string> errors_;
   bool failed_ = false;

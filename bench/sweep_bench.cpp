@@ -1,14 +1,19 @@
 // A sweep's trajectory-steps per second on one core against the guarded batch step
 // alone on the same trajectories, and its parallel efficiency on all cores; and the ode
-// model's Lyapunov exponent against its cheapest measure.
+// model's Lyapunov exponent against its bare batch step.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "fastest_round.h"
+#include "lab/step/ode/ode_batch.h"
+#include "lab/step/ode/ode_kernel.h"
+#include "lab/sweep/run/ode_sweep_points.h"
 #include "timed_sweeps.h"
 
 namespace pendula::bench {
@@ -105,37 +110,57 @@ BENCHMARK(BM_SweepAllCoresAgainstFloor)
     ->Unit(benchmark::kMillisecond);
 
 // The ode model on one core: 64 points of 32000 steps measuring `lyapunov`, which carries
-// a tangent through the linearised step of every step, against the same sweep measuring
-// only `range`, the bare batch step and the cheapest measure (goal: at most twice its
-// time per trajectory-step). Each iteration times both one after the other; each side
-// counts its fastest round.
+// a tangent through the linearised step of every step, against the bare ode batch step
+// of the same trajectories on the same kernel, the unavoidable work (goal: at most twice
+// its time per trajectory-step); and, for comparison, against the same sweep measuring
+// only `range`, the cheapest measure. Each iteration times the three one after the other;
+// each counts its fastest round.
 constexpr std::int64_t kOdePoints = 64;
 constexpr std::int64_t kOdeSteps = 32000;
 constexpr double kLyapunovGoal = 2;
 
-void BM_OdeSweepLyapunovAgainstRange(benchmark::State& st) {
+// The grid's runs as the ode sweep starts them.
+std::vector<lab::OdeTrajectory> startedOdeTrajectories(const lab::SweepSettings& settings) {
+  std::vector<lab::OdeTrajectory> trajectories;
+  for (std::int64_t i = 0; i < settings.grid.points(); ++i) {
+    const lab::OdeRunStart run = lab::startOdeRun(settings.grid.inputsAt(settings.base, i));
+    trajectories.push_back({run.params, run.state, 0});
+  }
+  return trajectories;
+}
+
+void BM_OdeSweepLyapunovAgainstBatch(benchmark::State& st) {
   const lab::SweepSettings range = rangeSweep(kOdePoints, kOdeSteps, 1, lab::LabModel::Ode);
   lab::SweepSettings lyapunov = range;
   lyapunov.measures = lab::SweepMeasures{};
   lyapunov.measures.lyapunov = true;
+  const StepKernel kernel = lab::odeProcessKernel();
+  double batchSeconds = 0;
   double rangeSeconds = 0;
   double lyapunovSeconds = 0;
   for (auto _ : st) {
+    std::vector<lab::OdeTrajectory> trajectories = startedOdeTrajectories(range);
+    keepFastest(batchSeconds,
+                secondsOf([&] { lab::odeStepBatch(trajectories, kOdeSteps, kernel); }));
+    benchmark::DoNotOptimize(trajectories.data());
     keepFastest(rangeSeconds, timeSweep(range));
     const double seconds = timeSweep(lyapunov);
     keepFastest(lyapunovSeconds, seconds);
     st.SetIterationTime(seconds);
   }
   const double trajectorySteps = static_cast<double>(kOdePoints * kOdeSteps);
-  const double ratio = lyapunovSeconds / rangeSeconds;
+  const double ratio = lyapunovSeconds / batchSeconds;
   st.counters["ns_per_step"] = lyapunovSeconds * 1e9 / trajectorySteps;
+  st.counters["batch_ns_per_step"] = batchSeconds * 1e9 / trajectorySteps;
   st.counters["range_ns_per_step"] = rangeSeconds * 1e9 / trajectorySteps;
-  st.counters["x_range"] = ratio;
-  st.SetLabel(ratio <= kLyapunovGoal ? "goal <= 2: met" : "goal <= 2: NOT met");
+  st.counters["x_batch"] = ratio;
+  st.counters["x_range"] = lyapunovSeconds / rangeSeconds;
+  st.SetLabel("kernel " + std::string(lab::odeKernelName(kernel)) +
+              (ratio <= kLyapunovGoal ? ", goal <= 2: met" : ", goal <= 2: NOT met"));
 }
-BENCHMARK(BM_OdeSweepLyapunovAgainstRange)
+BENCHMARK(BM_OdeSweepLyapunovAgainstBatch)
     ->UseManualTime()
-    ->Iterations(10)
+    ->Iterations(20)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "child_process.h"
 #include "fastest_round.h"
+#include "lab/step/ode/ode_kernel.h"
 #include "lab/step/ode/ode_model.h"
 #include "lab/sweep/run/ode_sweep_points.h"
 #include "lab/sweep/run/sweep_step.h"
@@ -230,9 +231,12 @@ void BM_OdeSweepAgainstXppaut(benchmark::State& st) {
   timeAgainstPeer(st, peer, rangeSweep(kPoints, kSteps, 1, lab::LabModel::Ode), 64);
   const auto figure = st.counters.find("figure");
   if (figure == st.counters.end()) return;
-  st.SetLabel(figure->second.value >= kOdeGoal ? "goal >= 25: met" : "goal >= 25: NOT met");
+  st.SetLabel("kernel " + std::string(lab::odeKernelName(lab::odeProcessKernel())) +
+              (figure->second.value >= kOdeGoal ? ", goal >= 25: met" : ", goal >= 25: NOT met"));
 }
-BENCHMARK(BM_OdeSweepAgainstXppaut)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+// Five rounds: the ode sweep's rounds are short, so that a moment of load on a shared
+// machine weighs on a round of it more than on XPPAUT's.
+BENCHMARK(BM_OdeSweepAgainstXppaut)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pendula::bench

@@ -39,6 +39,20 @@ class MotionRange {
     left_.min = std::min(left_.min, left);
     left_.max = std::max(left_.max, left);
   }
+  // Takes the ranges of a stretch of measured steps after those it has: the same as
+  // adding their values one by one, since a tie keeps the earlier value either way.
+  void add(const AngleRange& right, const AngleRange& left) {
+    if (empty_) {
+      right_ = right;
+      left_ = left;
+      empty_ = false;
+      return;
+    }
+    right_.min = std::min(right_.min, right.min);
+    right_.max = std::max(right_.max, right.max);
+    left_.min = std::min(left_.min, left.min);
+    left_.max = std::max(left_.max, left.max);
+  }
   bool empty() const { return empty_; }
   const AngleRange& right() const { return right_; }
   const AngleRange& left() const { return left_; }

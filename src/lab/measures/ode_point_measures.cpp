@@ -17,7 +17,7 @@ OdePointMeasurer::OdePointMeasurer(const SweepMeasures& measures, const OdeParam
   section_.start(params, start);
 }
 
-void OdePointMeasurer::sectionAfter(const OdeState& state) {
+void OdePointMeasurer::followSection(const OdeState& state) {
   section_.advance(state, [&](const OdeCrossing& c) {
     if (measures_.sections > 0 && found_ >= measures_.sections) return;
     ++found_;

@@ -11,6 +11,7 @@
 #include "lab/measures/motion_range.h"
 #include "lab/measures/ode_section.h"
 #include "lab/measures/point_measures.h"
+#include "lab/step/ode/ode_batch.h"
 #include "lab/step/ode/ode_model.h"
 #include "lab/step/ode/ode_tangent.h"
 
@@ -21,10 +22,21 @@ class OdePointMeasurer {
   OdePointMeasurer(const SweepMeasures& measures, const OdeParams& params, const OdeState& start);
   // `after` where the angle range is the only measure that looks at the states.
   void addToRange(const OdeState& state) { range_.add(state.right.value(), state.left.value()); }
+  // The bounds a batch kept of the angles over measured steps, as addToRange of each of
+  // their states.
+  void addToRange(const OdeAngleBounds& bounds) {
+    if (bounds.empty()) return;
+    range_.add(AngleRange{bounds.rightMin, bounds.rightMax},
+               AngleRange{bounds.leftMin, bounds.leftMax});
+  }
   // The state after a measured step.
   void after(const OdeState& state) {
     addToRange(state);
-    if (needsSection_) sectionAfter(state);
+    sectionAfter(state);
+  }
+  // `after` for the measures other than the range, which the states' bounds give.
+  void sectionAfter(const OdeState& state) {
+    if (needsSection_) followSection(state);
   }
   // Whether the run needs no more steps: with a count of section points, it has them
   // all.
@@ -35,7 +47,7 @@ class OdePointMeasurer {
   PointResult result() const;
 
  private:
-  void sectionAfter(const OdeState& state);
+  void followSection(const OdeState& state);
 
   const SweepMeasures& measures_;
   bool needsSection_;

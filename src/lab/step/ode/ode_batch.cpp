@@ -25,19 +25,26 @@ void requireAvailable(StepKernel kernel) {
 
 namespace {
 
-// A batch with tangents, or none (empty), on `kernel`.
-void runOn(StepKernel kernel, std::span<OdeTrajectory> trajectories, std::span<OdeTangent> tangents,
+// A batch with what `carry` holds on `kernel`.
+void runOn(StepKernel kernel, std::span<OdeTrajectory> trajectories, const OdeBatchCarry& carry,
            std::int64_t steps, OdeStepObserver* observer) {
   requireAvailable(kernel);
+  const auto fits = [&](std::size_t size) { return size == 0 || size == trajectories.size(); };
+  if (!fits(carry.tangents.size())) {
+    throw std::invalid_argument("odeStepBatch: a tangent for each trajectory, sizes differ");
+  }
+  if (!fits(carry.bounds.size())) {
+    throw std::invalid_argument("odeStepBatch: bounds for each trajectory, sizes differ");
+  }
   switch (kernel) {
     case StepKernel::Avx512:
-      odeStepBatchAvx512(trajectories, tangents, steps, observer);
+      odeStepBatchAvx512(trajectories, carry, steps, observer);
       return;
     case StepKernel::Avx2:
-      odeStepBatchAvx2(trajectories, tangents, steps, observer);
+      odeStepBatchAvx2(trajectories, carry, steps, observer);
       return;
     case StepKernel::Scalar:
-      ode::runBatch<ode::ScalarOps>(trajectories, steps, observer, tangents);
+      ode::runBatch<ode::ScalarOps>(trajectories, steps, observer, carry);
       return;
   }
 }
@@ -46,7 +53,7 @@ void runOn(StepKernel kernel, std::span<OdeTrajectory> trajectories, std::span<O
 
 void odeStepBatch(std::span<OdeTrajectory> trajectories, std::int64_t steps, StepKernel kernel,
                   OdeStepObserver* observer) {
-  runOn(kernel, trajectories, {}, steps, observer);
+  runOn(kernel, trajectories, OdeBatchCarry{}, steps, observer);
 }
 
 void odeStepBatch(std::span<OdeTrajectory> trajectories, std::int64_t steps,
@@ -59,12 +66,22 @@ void odeStepBatch(std::span<OdeTrajectory> trajectories, std::span<OdeTangent> t
   if (tangents.size() != trajectories.size()) {
     throw std::invalid_argument("odeStepBatch: a tangent for each trajectory, sizes differ");
   }
-  runOn(kernel, trajectories, tangents, steps, observer);
+  runOn(kernel, trajectories, OdeBatchCarry{tangents, {}}, steps, observer);
 }
 
 void odeStepBatch(std::span<OdeTrajectory> trajectories, std::span<OdeTangent> tangents,
                   std::int64_t steps, OdeStepObserver* observer) {
   odeStepBatch(trajectories, tangents, steps, odeProcessKernel(), observer);
+}
+
+void odeStepBatch(std::span<OdeTrajectory> trajectories, const OdeBatchCarry& carry,
+                  std::int64_t steps, StepKernel kernel, OdeStepObserver* observer) {
+  runOn(kernel, trajectories, carry, steps, observer);
+}
+
+void odeStepBatch(std::span<OdeTrajectory> trajectories, const OdeBatchCarry& carry,
+                  std::int64_t steps, OdeStepObserver* observer) {
+  runOn(odeProcessKernel(), trajectories, carry, steps, observer);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 
 #include "lab/step/guarded_step.h"
@@ -20,6 +21,18 @@ struct OdeTrajectory {
   OdeParams params;
   OdeState state;
   int error = 0;
+};
+
+// The least and greatest whole angle (TurnAngle::value, turns included) of each pendulum
+// over the states a trajectory's steps gave, taken state by state as MotionRange takes
+// them; each least lies above its greatest until the first state.
+struct OdeAngleBounds {
+  double rightMin = std::numeric_limits<double>::infinity();
+  double rightMax = -std::numeric_limits<double>::infinity();
+  double leftMin = std::numeric_limits<double>::infinity();
+  double leftMax = -std::numeric_limits<double>::infinity();
+  bool empty() const { return !(rightMin <= rightMax); }
+  bool operator==(const OdeAngleBounds&) const = default;
 };
 
 // Watches the trajectories of a batch step by step.
@@ -48,6 +61,21 @@ void odeStepBatch(std::span<OdeTrajectory> trajectories, std::int64_t steps,
 void odeStepBatch(std::span<OdeTrajectory> trajectories, std::span<OdeTangent> tangents,
                   std::int64_t steps, StepKernel kernel, OdeStepObserver* observer = nullptr);
 void odeStepBatch(std::span<OdeTrajectory> trajectories, std::span<OdeTangent> tangents,
+                  std::int64_t steps, OdeStepObserver* observer = nullptr);
+
+// What a batch carries beside its trajectories, each either empty or one for each
+// trajectory: tangents as above, and bounds that every state a trajectory's steps give
+// widens (kept in the kernel's lanes, so that a sweep needs no observer for its range).
+struct OdeBatchCarry {
+  std::span<OdeTangent> tangents;
+  std::span<OdeAngleBounds> bounds;
+};
+
+// The same with what `carry` holds. Throws std::invalid_argument as well for sizes that
+// differ.
+void odeStepBatch(std::span<OdeTrajectory> trajectories, const OdeBatchCarry& carry,
+                  std::int64_t steps, StepKernel kernel, OdeStepObserver* observer = nullptr);
+void odeStepBatch(std::span<OdeTrajectory> trajectories, const OdeBatchCarry& carry,
                   std::int64_t steps, OdeStepObserver* observer = nullptr);
 
 // The ode model's sine of each of `x` into `sines` (of the same size) as `kernel`

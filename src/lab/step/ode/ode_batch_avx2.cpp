@@ -70,9 +70,9 @@ using Ops = ode::Avx2Ops<DeterministicFunctions>;
 
 }  // namespace
 
-void odeStepBatchAvx2(std::span<OdeTrajectory> trajectories, std::span<OdeTangent> tangents,
+void odeStepBatchAvx2(std::span<OdeTrajectory> trajectories, const OdeBatchCarry& carry,
                       std::int64_t steps, OdeStepObserver* observer) {
-  ode::runBatch<Ops>(trajectories, steps, observer, tangents);
+  ode::runBatch<Ops>(trajectories, steps, observer, carry);
 }
 
 void odeLaneValuesAvx2(OdeLaneFunction function, std::span<const double> x,

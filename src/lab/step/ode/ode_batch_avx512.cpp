@@ -86,9 +86,9 @@ struct Avx512Ops {
 
 }  // namespace
 
-void odeStepBatchAvx512(std::span<OdeTrajectory> trajectories, std::span<OdeTangent> tangents,
+void odeStepBatchAvx512(std::span<OdeTrajectory> trajectories, const OdeBatchCarry& carry,
                         std::int64_t steps, OdeStepObserver* observer) {
-  ode::runBatch<Avx512Ops>(trajectories, steps, observer, tangents);
+  ode::runBatch<Avx512Ops>(trajectories, steps, observer, carry);
 }
 
 void odeLaneValuesAvx512(OdeLaneFunction function, std::span<const double> x,

@@ -9,10 +9,10 @@
 
 namespace pendula::lab {
 
-// With tangents, one for each trajectory, or none (empty).
-void odeStepBatchAvx2(std::span<OdeTrajectory> trajectories, std::span<OdeTangent> tangents,
+// With what `carry` holds, its spans empty or of the trajectories' size.
+void odeStepBatchAvx2(std::span<OdeTrajectory> trajectories, const OdeBatchCarry& carry,
                       std::int64_t steps, OdeStepObserver* observer);
-void odeStepBatchAvx512(std::span<OdeTrajectory> trajectories, std::span<OdeTangent> tangents,
+void odeStepBatchAvx512(std::span<OdeTrajectory> trajectories, const OdeBatchCarry& carry,
                         std::int64_t steps, OdeStepObserver* observer);
 
 // The functions of a kernel's lanes, over arrays of the same size.

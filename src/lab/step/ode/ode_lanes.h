@@ -96,10 +96,21 @@ template <class Ops, class V>
 }
 
 // The angles' remainders at a step's four stage points, where its slopes take their
-// sines: what the step's linearisation needs (ode_tangent_lanes.h).
+// sines, or their cosines: what the step's linearisation needs (ode_tangent_lanes.h).
 template <class V>
 struct StageAngles {
   V right[4], left[4];
+  // Takes the angles of stage i, as ode::step hands them on.
+  [[gnu::always_inline]] void operator()(int i, V rightAngle, V leftAngle) {
+    right[i] = rightAngle;
+    left[i] = leftAngle;
+  }
+};
+
+// Takes no stage's angles: the step alone.
+struct NoStages {
+  template <class V>
+  [[gnu::always_inline]] void operator()(int, V, V) {}
 };
 
 // 2 pi times the left angle's whole turns less the right one's, the turns' share of the
@@ -111,41 +122,60 @@ template <class Ops, class V>
   return (turns * Ops::splat(kTwoPi1) + turns * Ops::splat(kTwoPi2)) + turns * Ops::splat(kTwoPi3);
 }
 
-// One fourth-order Runge-Kutta step of every lane. `drive` holds the drive's sine at
-// the step's start and is left at its end. The new values are returned in `next`;
-// its mask of lanes whose values are all finite in `finite`; the stage points' angles
-// in `stages`.
+// The drive's sines a step takes besides the one at its start: at its middle, step
+// count n + 1/2, and at its end, n + 1.
+template <class V>
+struct StepDrives {
+  V middle, end;
+};
+
 template <class Ops, class V>
-[[gnu::always_inline]] inline void step(const LaneParams<V>& p, const LaneState<V>& y, V& drive,
-                                        LaneState<V>& next, decltype(Ops::finite(V{}))& finite,
-                                        StageAngles<V>& stages) {
+[[gnu::always_inline]] inline StepDrives<V> stepDrives(const LaneParams<V>& p, V n) {
+  return {driveSineAt<Ops>(p, n + Ops::splat(0.5)), driveSineAt<Ops>(p, n + Ops::splat(1))};
+}
+
+// One fourth-order Runge-Kutta step of every lane, with the drive's sines `drives` of
+// stepDrives(p, y.n). `drive` holds the drive's sine at the step's start and is left at
+// its end. The new values are returned in `next`; its mask of lanes whose values are
+// all finite in `finite`. Each stage's angles go to stages(i, right, left) right after
+// the stage has taken their sines (StageAngles keeps them, TangentStages takes the
+// tangent's stage): the step's stages wait for their sines, and what `stages` does
+// with them, which nothing in the step waits for, runs in those waits.
+template <class Ops, class V, class Stages>
+[[gnu::always_inline]] inline void step(const LaneParams<V>& p, const LaneState<V>& y,
+                                        const StepDrives<V>& drives, V& drive, LaneState<V>& next,
+                                        decltype(Ops::finite(V{}))& finite, Stages& stages) {
   const V two = Ops::splat(2);
   const V turnDifference = ode::turnDifference<Ops>(y.leftTurns, y.rightTurns);
-  const V middleDrive = driveSineAt<Ops>(p, y.n + Ops::splat(0.5));
-  const V endDrive = driveSineAt<Ops>(p, y.n + Ops::splat(1));
+  const V middleDrive = drives.middle;
+  const V endDrive = drives.end;
 
   // The slopes of the angles are the points' velocities.
   V k1r, k1l;
   slopes<Ops>(p, y.rightRemainder, y.rightVelocity, y.leftRemainder, y.leftVelocity,
               turnDifference + (y.leftRemainder - y.rightRemainder), drive, k1r, k1l);
+  stages(0, y.rightRemainder, y.leftRemainder);
   const V a2 = p.halfStep * y.rightVelocity + y.rightRemainder;
   const V va2 = p.halfStep * k1r + y.rightVelocity;
   const V b2 = p.halfStep * y.leftVelocity + y.leftRemainder;
   const V vb2 = p.halfStep * k1l + y.leftVelocity;
   V k2r, k2l;
   slopes<Ops>(p, a2, va2, b2, vb2, turnDifference + (b2 - a2), middleDrive, k2r, k2l);
+  stages(1, a2, b2);
   const V a3 = p.halfStep * va2 + y.rightRemainder;
   const V va3 = p.halfStep * k2r + y.rightVelocity;
   const V b3 = p.halfStep * vb2 + y.leftRemainder;
   const V vb3 = p.halfStep * k2l + y.leftVelocity;
   V k3r, k3l;
   slopes<Ops>(p, a3, va3, b3, vb3, turnDifference + (b3 - a3), middleDrive, k3r, k3l);
+  stages(2, a3, b3);
   const V a4 = p.step * va3 + y.rightRemainder;
   const V va4 = p.step * k3r + y.rightVelocity;
   const V b4 = p.step * vb3 + y.leftRemainder;
   const V vb4 = p.step * k3l + y.leftVelocity;
   V k4r, k4l;
   slopes<Ops>(p, a4, va4, b4, vb4, turnDifference + (b4 - a4), endDrive, k4r, k4l);
+  stages(3, a4, b4);
 
   next.rightRemainder =
       ((y.rightVelocity + va4) + (va2 + va3) * two) * p.sixthStep + y.rightRemainder;
@@ -160,15 +190,14 @@ template <class Ops, class V>
   finite = Ops::finite(next.rightRemainder) & Ops::finite(next.rightVelocity) &
            Ops::finite(next.leftRemainder) & Ops::finite(next.leftVelocity);
   drive = endDrive;
-  stages = {{y.rightRemainder, a2, a3, a4}, {y.leftRemainder, b2, b3, b4}};
 }
 
-// The step without its stage points (which the compiler then does not keep).
-template <class Ops, class V>
+// The step that takes its drive's sines itself.
+template <class Ops, class V, class Stages>
 [[gnu::always_inline]] inline void step(const LaneParams<V>& p, const LaneState<V>& y, V& drive,
-                                        LaneState<V>& next, decltype(Ops::finite(V{}))& finite) {
-  StageAngles<V> unused;
-  step<Ops>(p, y, drive, next, finite, unused);
+                                        LaneState<V>& next, decltype(Ops::finite(V{}))& finite,
+                                        Stages& stages) {
+  step<Ops>(p, y, stepDrives<Ops>(p, y.n), drive, next, finite, stages);
 }
 
 }  // namespace pendula::lab::ode

@@ -45,47 +45,100 @@ template <class V>
   return ((d1 + d4) + (d2 + d3) * two) * sixthStep + v;
 }
 
-// The tangent `t` through the step whose stage points are `stages`, renormalised, into
-// `next`; `good` is the mask of the lanes whose growth factor and new vector are finite
-// (and the factor positive): the others' `next` is not a tangent.
+// The tangent `t` through a step, renormalised, taken stage by stage as ode::step hands
+// on its stages' angles (as its `stages`), then finished into `next`.
+//
+// With kDeferredLog the logarithm of the new length is left to the next step, which
+// takes it beside its first stage's sines, where the step waits for those: `next`
+// leaves that logarithm out of its log sum, square() holds what it is of, and the next
+// step's TangentStages, given that square, adds it to its tangent's log sum before
+// anything else, so that the sum takes the same values in the same order. `good` is
+// then read from the square itself: SLEEF's logarithm is finite for the positive finite
+// doubles alone, subnormal ones included.
+template <class Ops, class V, bool kDeferredLog = false>
+class TangentStages {
+ public:
+  // `earlierSquare` (with kDeferredLog; null for none): the square whose logarithm the
+  // step before left to this one.
+  TangentStages(const LaneParams<V>& p, const LaneTangent<V>& t, const V* earlierSquare = nullptr)
+      : p_(p), t_(t), earlierSquare_(earlierSquare) {}
+
+  // Stage i: its Jacobian applied to the tangent at the stage, and the next stage's point.
+  [[gnu::always_inline]] void operator()(int i, V right, V left) {
+    const V cosRight = Ops::cosine(right), cosLeft = Ops::cosine(left);
+    if constexpr (kDeferredLog) {
+      if (i == 0 && earlierSquare_ != nullptr) {
+        earlierLog_ = Ops::logarithm(*earlierSquare_) * Ops::splat(0.5);
+      }
+    }
+    if (i == 0) {
+      jacobianTimes(p_, cosRight, cosLeft, t_.v, d_[0]);
+    } else {
+      jacobianTimes(p_, cosRight, cosLeft, x_, d_[i]);
+    }
+    if (i < 3) along(t_.v, i < 2 ? p_.halfStep : p_.step, d_[i], x_);
+  }
+
+  // After the four stages: `good` is the mask of the lanes whose growth factor and new
+  // vector are finite (and the factor positive): the others' `next` is not a tangent.
+  [[gnu::always_inline]] void finish(LaneTangent<V>& next, decltype(Ops::finite(V{}))& good) {
+    const V two = Ops::splat(2);
+    const V(&v)[4] = t_.v;
+    const V w0 = combined(v[0], d_[0][0], d_[1][0], d_[2][0], d_[3][0], p_.sixthStep, two);
+    const V w1 = combined(v[1], d_[0][1], d_[1][1], d_[2][1], d_[3][1], p_.sixthStep, two);
+    const V w2 = combined(v[2], d_[0][2], d_[1][2], d_[2][2], d_[3][2], p_.sixthStep, two);
+    const V w3 = combined(v[3], d_[0][3], d_[1][3], d_[2][3], d_[3][3], p_.sixthStep, two);
+    // The norm's logarithm as half the square's: without the root's rounding, and not
+    // waiting for it.
+    square_ = ((w0 * w0 + w1 * w1) + w2 * w2) + w3 * w3;
+    const V norm = Ops::squareRoot(square_);
+    next.v[0] = w0 / norm;
+    next.v[1] = w1 / norm;
+    next.v[2] = w2 / norm;
+    next.v[3] = w3 / norm;
+    next.steps = t_.steps + Ops::splat(1);
+    if constexpr (kDeferredLog) {
+      next.logSum = earlierSquare_ != nullptr ? t_.logSum + earlierLog_ : t_.logSum;
+      good = Ops::finite(square_) & (square_ > Ops::splat(0));
+    } else {
+      const V logNorm = Ops::logarithm(square_) * Ops::splat(0.5);
+      next.logSum = t_.logSum + logNorm;
+      // The logarithm is finite for a finite positive norm alone, and then so is the new
+      // vector: no component exceeds the norm but by its roundings (a factor below 1.5,
+      // where the square is subnormal).
+      good = Ops::finite(logNorm);
+    }
+  }
+
+  // The new length's square, after finish.
+  V square() const { return square_; }
+
+ private:
+  const LaneParams<V>& p_;
+  const LaneTangent<V>& t_;
+  const V* earlierSquare_;
+  V earlierLog_{};
+  V d_[4][4];  // each stage's Jacobian times the tangent at its point
+  V x_[4];     // the tangent at the next stage's point
+  V square_{};
+};
+
+// The log sums of `t` with the logarithm of `square` that a step with kDeferredLog left
+// to the next, as the next would add it.
+template <class Ops, class V>
+[[gnu::always_inline]] inline V settledLogSum(const LaneTangent<V>& t, V square) {
+  return t.logSum + Ops::logarithm(square) * Ops::splat(0.5);
+}
+
+// The tangent `t` through the step whose stage points are `stages`, into `next`, as
+// TangentStages takes it.
 template <class Ops, class V>
 [[gnu::always_inline]] inline void tangentStep(const LaneParams<V>& p, const StageAngles<V>& stages,
                                                const LaneTangent<V>& t, LaneTangent<V>& next,
                                                decltype(Ops::finite(V{}))& good) {
-  // The cosines first: the vector kernels' functions are calls, across which every live
-  // vector register goes to memory and back; the arithmetic after them makes none.
-  const V cr0 = Ops::cosine(stages.right[0]), cl0 = Ops::cosine(stages.left[0]);
-  const V cr1 = Ops::cosine(stages.right[1]), cl1 = Ops::cosine(stages.left[1]);
-  const V cr2 = Ops::cosine(stages.right[2]), cl2 = Ops::cosine(stages.left[2]);
-  const V cr3 = Ops::cosine(stages.right[3]), cl3 = Ops::cosine(stages.left[3]);
-  V d1[4], d2[4], d3[4], d4[4], x[4];
-  jacobianTimes(p, cr0, cl0, t.v, d1);
-  along(t.v, p.halfStep, d1, x);
-  jacobianTimes(p, cr1, cl1, x, d2);
-  along(t.v, p.halfStep, d2, x);
-  jacobianTimes(p, cr2, cl2, x, d3);
-  along(t.v, p.step, d3, x);
-  jacobianTimes(p, cr3, cl3, x, d4);
-  const V two = Ops::splat(2);
-  const V w0 = combined(t.v[0], d1[0], d2[0], d3[0], d4[0], p.sixthStep, two);
-  const V w1 = combined(t.v[1], d1[1], d2[1], d3[1], d4[1], p.sixthStep, two);
-  const V w2 = combined(t.v[2], d1[2], d2[2], d3[2], d4[2], p.sixthStep, two);
-  const V w3 = combined(t.v[3], d1[3], d2[3], d3[3], d4[3], p.sixthStep, two);
-  // The norm's logarithm as half the square's: without the root's rounding, and not
-  // waiting for it.
-  const V square = ((w0 * w0 + w1 * w1) + w2 * w2) + w3 * w3;
-  const V norm = Ops::squareRoot(square);
-  const V logNorm = Ops::logarithm(square) * Ops::splat(0.5);
-  next.v[0] = w0 / norm;
-  next.v[1] = w1 / norm;
-  next.v[2] = w2 / norm;
-  next.v[3] = w3 / norm;
-  next.logSum = t.logSum + logNorm;
-  next.steps = t.steps + Ops::splat(1);
-  // The logarithm is finite for a finite positive norm alone, and then so is the new
-  // vector: no component exceeds the norm but by its roundings (a factor below 1.5,
-  // where the square is subnormal).
-  good = Ops::finite(logNorm);
+  TangentStages<Ops, V> tangent(p, t);
+  for (int i = 0; i < 4; ++i) tangent(i, stages.right[i], stages.left[i]);
+  tangent.finish(next, good);
 }
 
 }  // namespace pendula::lab::ode

@@ -20,26 +20,21 @@ std::int64_t measuredSteps(std::int64_t store, const SweepMeasures& measures,
   return measures.sections > 0 ? maxSteps : store;
 }
 
-// Hands every measured step of a batch's trajectories to their measures; a trajectory
-// whose measures need no more steps ends there.
-class OdeMeasuringObserver : public OdeStepObserver {
+// Hands every measured step of a batch's trajectories to their section measures (the
+// batch keeps their angle bounds itself); a trajectory whose measures need no more
+// steps ends there.
+class OdeSectionObserver : public OdeStepObserver {
  public:
-  OdeMeasuringObserver(std::vector<OdePointMeasurer>& measurers,
-                       const std::vector<std::size_t>& owner, const SweepMeasures& measures)
-      : measurers_(measurers),
-        owner_(owner),
-        rangeOnly_(!measures.lyapunov && !measures.needsSection()) {}
+  OdeSectionObserver(std::vector<OdePointMeasurer>& measurers,
+                     const std::vector<std::size_t>& owner)
+      : measurers_(measurers), owner_(owner) {}
 
   std::uint32_t stepped(std::size_t first, std::uint32_t lanes, const OdeState* states) override {
     std::uint32_t ended = 0;
     for (; lanes != 0; lanes &= lanes - 1) {
       const int j = __builtin_ctz(lanes);
       OdePointMeasurer& measurer = measurers_[owner_[first + j]];
-      if (rangeOnly_) {
-        measurer.addToRange(states[j]);
-        continue;
-      }
-      measurer.after(states[j]);
+      measurer.sectionAfter(states[j]);
       if (measurer.finished()) ended |= 1u << j;
     }
     return ended;
@@ -48,7 +43,6 @@ class OdeMeasuringObserver : public OdeStepObserver {
  private:
   std::vector<OdePointMeasurer>& measurers_;
   const std::vector<std::size_t>& owner_;
-  const bool rangeOnly_;
 };
 
 }  // namespace
@@ -110,18 +104,23 @@ std::vector<PointResult> measureOdeBatch(std::span<const SweepInputs> inputs, st
   for (std::size_t i = 0; i < count; ++i) {
     measurers.emplace_back(measures, live[i].params, live[i].state);
   }
-  // The tangents the measured steps carry beside the live trajectories.
+  // What the measured steps carry beside the live trajectories: the tangents, and the
+  // bounds of the angles, which are the range.
   const bool tangents = measures.lyapunov;
   std::vector<OdeTangent> tangent(tangents ? live.size() : 0);
+  std::vector<OdeAngleBounds> bounds(live.size());
   // Drops trajectory k from the live ones, keeping what its measures say.
   const auto retire = [&](std::size_t k) {
     const std::size_t point = owner[k];
     if (tangents) measurers[point].tangent() = tangent[k];
+    measurers[point].addToRange(bounds[k]);
     results[point] = live[k].error == kOverflow ? overflowedPoint() : measurers[point].result();
     live[k] = live.back();
     owner[k] = owner.back();
+    bounds[k] = bounds.back();
     live.pop_back();
     owner.pop_back();
+    bounds.pop_back();
     if (tangents) {
       tangent[k] = tangent.back();
       tangent.pop_back();
@@ -130,16 +129,14 @@ std::vector<PointResult> measureOdeBatch(std::span<const SweepInputs> inputs, st
   for (std::size_t k = live.size(); k-- > 0;) {
     if (live[k].error != 0) retire(k);
   }
-  OdeMeasuringObserver observer(measurers, owner, measures);
+  // Only the section measures look at each state.
+  OdeSectionObserver observer(measurers, owner);
+  OdeStepObserver* const watching = measures.needsSection() ? &observer : nullptr;
   const std::int64_t steps = measuredSteps(store, measures, maxSteps);
   for (std::int64_t n = 0; n < steps && !live.empty();) {
     checkStop();
     const std::int64_t stretch = std::min(kStopCheckSteps, steps - n);
-    if (tangents) {
-      odeStepBatch(live, tangent, stretch, &observer);
-    } else {
-      odeStepBatch(live, stretch, &observer);
-    }
+    odeStepBatch(live, OdeBatchCarry{tangent, bounds}, stretch, watching);
     n += stretch;
     for (std::size_t k = live.size(); k-- > 0;) {
       if (live[k].error != 0 || measurers[owner[k]].finished()) retire(k);

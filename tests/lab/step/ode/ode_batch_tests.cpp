@@ -1,6 +1,6 @@
 // The ode model's batch kernels against odeStep, bit for bit: their sines, random
-// trajectories in partial batches with overflows and an observer, a long run of fast
-// rotations; and the choice of the kernel by PENDULA_KERNEL.
+// trajectories in partial batches with overflows and an observer, the bounds of their
+// angles, a long run of fast rotations; and the choice of the kernel by PENDULA_KERNEL.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -249,6 +249,147 @@ TEST_P(OdeKernel, BatchesGiveOdeStepsBitsWithOverflowsAndEndings) {
   // The table holds what it is meant to test.
   EXPECT_GT(overflows, 20);
   EXPECT_GT(endings, 20);
+}
+
+// Batches whose running trajectories share one drive (its frequency, the step size and
+// the step count), as a sweep's points mostly do, which the kernels step with one sine
+// call for several steps of the drive: partial batches, step counts that end between
+// those calls, overflows, endings, and now and then one trajectory whose drive differs.
+TEST_P(OdeKernel, TrajectoriesSharingADriveGiveOdeStepsBits) {
+  std::mt19937_64 random(2512);
+  int overflows = 0, endings = 0, shared = 0;
+  for (int size = 1; size <= 17; ++size) {
+    for (const std::int64_t steps : {1, 2, 3, 7, 300}) {
+      const bool observed = (size + steps) % 2 == 0;
+      SCOPED_TRACE("batch of " + std::to_string(size) + ", " + std::to_string(steps) + " steps" +
+                   (observed ? ", observed" : ""));
+      std::vector<OdeTrajectory> batch = randomTrajectories(random, size);
+      const double frequency = std::pow(10.0, testing::between(random, -2, 2));
+      const double stepSize = testing::between(random, 0.001, 0.2);
+      const std::int64_t step =
+          random() % 2 == 0 ? 0 : static_cast<std::int64_t>(testing::between(random, 0, 4e9));
+      const int odd = random() % 4 == 0 ? static_cast<int>(random() % size) : -1;
+      for (int i = 0; i < size; ++i) {
+        batch[i].params.driveFrequency = frequency;
+        batch[i].params.stepSize = stepSize;
+        batch[i].state.step = step;
+      }
+      if (odd >= 0) batch[odd].state.step += 1 + static_cast<std::int64_t>(random() % 3);
+      shared += odd < 0;
+      std::vector<std::int64_t> ends;
+      std::vector<Reference> references;
+      for (const OdeTrajectory& t : batch) {
+        const bool ending = observed && random() % 2 == 0;
+        ends.push_back(ending ? t.state.step + 1 + static_cast<std::int64_t>(random() % 300)
+                              : std::numeric_limits<std::int64_t>::max());
+        references.push_back(referenceRun(t, steps, ends.back()));
+        overflows += references.back().last.error != 0 && t.error == 0;
+        endings += references.back().last.state.step == ends.back();
+      }
+      EndingObserver observer(references, ends);
+      odeStepBatch(batch, steps, GetParam(), observed ? &observer : nullptr);
+      for (std::size_t i = 0; i < batch.size(); ++i) {
+        EXPECT_EQ(batch[i].error, references[i].last.error) << i;
+        EXPECT_EQ(bitsOf(batch[i].state), bitsOf(references[i].last.state)) << i;
+        if (observed) {
+          EXPECT_EQ(observer.shown(i), references[i].states.size() - 1) << i;
+        }
+      }
+    }
+  }
+  EXPECT_GT(overflows, 10);
+  EXPECT_GT(endings, 10);
+  EXPECT_GT(shared, 40);
+}
+
+// The bounds of the whole angles over the states after each of a reference's steps,
+// folded one by one as MotionRange folds them.
+OdeAngleBounds boundsOfSteps(const Reference& r) {
+  OdeAngleBounds b;
+  for (std::size_t k = 1; k < r.states.size(); ++k) {
+    const double right = r.states[k].right.value(), left = r.states[k].left.value();
+    b.rightMin = k == 1 ? right : std::min(b.rightMin, right);
+    b.rightMax = k == 1 ? right : std::max(b.rightMax, right);
+    b.leftMin = k == 1 ? left : std::min(b.leftMin, left);
+    b.leftMax = k == 1 ? left : std::max(b.leftMax, left);
+  }
+  return b;
+}
+
+std::array<std::uint64_t, 4> bitsOf(const OdeAngleBounds& b) {
+  return {std::bit_cast<std::uint64_t>(b.rightMin), std::bit_cast<std::uint64_t>(b.rightMax),
+          std::bit_cast<std::uint64_t>(b.leftMin), std::bit_cast<std::uint64_t>(b.leftMax)};
+}
+
+std::array<std::uint64_t, 7> bitsOf(const OdeTangent& t) {
+  return {std::bit_cast<std::uint64_t>(t.v[0]),   std::bit_cast<std::uint64_t>(t.v[1]),
+          std::bit_cast<std::uint64_t>(t.v[2]),   std::bit_cast<std::uint64_t>(t.v[3]),
+          std::bit_cast<std::uint64_t>(t.logSum), static_cast<std::uint64_t>(t.steps),
+          static_cast<std::uint64_t>(t.lost)};
+}
+
+// A batch keeping its angle bounds, alone or beside tangents, over one call or two
+// (the bounds go on from where the first left them): the bounds are those of every state
+// the steps gave, up to an overflow or an ending, and the states and tangents are those
+// of the same batch without bounds.
+TEST_P(OdeKernel, BatchBoundsAreTheRangeOfEveryStateStepped) {
+  std::mt19937_64 random(1225);
+  int overflows = 0, endings = 0, widened = 0;
+  for (int size = 1; size <= 17; ++size) {
+    for (const bool observed : {false, true}) {
+      for (const std::int64_t steps : {std::int64_t{0}, std::int64_t{1}, std::int64_t{300}}) {
+        const bool tangents = (size + steps) % 2 == 0;
+        const bool twoCalls = !observed && steps > 0 && size % 3 != 0;
+        SCOPED_TRACE("batch of " + std::to_string(size) + ", " + std::to_string(steps) + " steps" +
+                     (observed ? ", observed" : "") + (tangents ? ", tangents" : "") +
+                     (twoCalls ? ", two calls" : ""));
+        const std::vector<OdeTrajectory> start = randomTrajectories(random, size);
+        std::vector<std::int64_t> ends;
+        std::vector<Reference> references;
+        for (const OdeTrajectory& t : start) {
+          const bool ending = observed && random() % 2 == 0;
+          ends.push_back(ending ? t.state.step + 1 + static_cast<std::int64_t>(random() % 300)
+                                : std::numeric_limits<std::int64_t>::max());
+          references.push_back(referenceRun(t, steps, ends.back()));
+          overflows += references.back().last.error != 0 && t.error == 0;
+          endings += references.back().last.state.step == ends.back();
+        }
+        std::vector<OdeTrajectory> bare = start, bounded = start;
+        std::vector<OdeTangent> bareTangents(tangents ? size : 0), carried = bareTangents;
+        std::vector<OdeAngleBounds> bounds(size);
+        EndingObserver bareObserver(references, ends), observer(references, ends);
+        odeStepBatch(bare, OdeBatchCarry{bareTangents, {}}, steps, GetParam(),
+                     observed ? &bareObserver : nullptr);
+        const std::int64_t firstCall = twoCalls ? steps / 2 : steps;
+        odeStepBatch(bounded, OdeBatchCarry{carried, bounds}, firstCall, GetParam(),
+                     observed ? &observer : nullptr);
+        if (twoCalls) {
+          odeStepBatch(bounded, OdeBatchCarry{carried, bounds}, steps - firstCall, GetParam());
+        }
+        for (std::size_t i = 0; i < bounded.size(); ++i) {
+          EXPECT_EQ(bounded[i].error, bare[i].error) << i;
+          EXPECT_EQ(bitsOf(bounded[i].state), bitsOf(bare[i].state)) << i;
+          if (tangents) {
+            EXPECT_EQ(bitsOf(carried[i]), bitsOf(bareTangents[i])) << i;
+          }
+          const OdeAngleBounds expected = boundsOfSteps(references[i]);
+          EXPECT_EQ(bitsOf(bounds[i]), bitsOf(expected)) << i;
+          EXPECT_EQ(bounds[i].empty(), references[i].states.size() == 1) << i;
+          widened += expected.rightMin < expected.rightMax && expected.leftMin < expected.leftMax;
+        }
+      }
+    }
+  }
+  EXPECT_GT(overflows, 20);
+  EXPECT_GT(endings, 20);
+  EXPECT_GT(widened, 100);
+}
+
+TEST(OdeBatchBounds, SizesThatDifferAreRefused) {
+  std::vector<OdeTrajectory> batch(3);
+  std::vector<OdeAngleBounds> bounds(2);
+  EXPECT_THROW(odeStepBatch(batch, OdeBatchCarry{{}, bounds}, 1, StepKernel::Scalar),
+               std::invalid_argument);
 }
 
 TEST_P(OdeKernel, LongRunsOfFastRotationsKeepOdeStepsBits) {

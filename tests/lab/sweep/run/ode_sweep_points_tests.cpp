@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "lab/sweep/run/ode_sweep_points.h"
@@ -36,6 +37,10 @@ SweepInputs periodOneDrive() {
   inputs[SweepValue::DriveFrequency] = 0.6667;
   inputs[SweepValue::Coupling] = 0.2;
   return inputs;
+}
+
+std::pair<std::uint64_t, std::uint64_t> bitsOf(const AngleRange& range) {
+  return {std::bit_cast<std::uint64_t>(range.min), std::bit_cast<std::uint64_t>(range.max)};
 }
 
 TEST(OdeSweepPoint, TheRangeIsThatOfTheWholeAnglesOfThePlainRun) {
@@ -97,18 +102,21 @@ TEST(OdeSweepBatch, GivesThePointAloneResultsToTheBit) {
   };
   SweepMeasures counted = rangeAndPeriod();
   counted.sections = 40;  // each run ends once it has found them
-  for (const Case& c : {Case{"range and period", rangeAndPeriod()}, Case{"40 sections", counted},
-                        Case{"every measure", everyMeasure()}}) {
+  // Without a section measure no state leaves the batch's lanes but the last.
+  SweepMeasures range, lyapunov;
+  range.range = true;
+  lyapunov.lyapunov = true;
+  for (const Case& c :
+       {Case{"range and period", rangeAndPeriod()}, Case{"40 sections", counted},
+        Case{"every measure", everyMeasure()}, Case{"range", range}, Case{"lyapunov", lyapunov}}) {
     const std::vector<PointResult> batch =
         measureOdeBatch(inputs, 500, 3000, c.measures, kMaxSteps);
     ASSERT_EQ(batch.size(), inputs.size());
     for (std::size_t i = 0; i < inputs.size(); ++i) {
       const PointResult alone = measureOdePoint(inputs[i], 500, 3000, c.measures, kMaxSteps);
       EXPECT_EQ(batch[i].overflowed, alone.overflowed) << c.name << " " << i;
-      EXPECT_EQ(batch[i].right.min, alone.right.min) << c.name << " " << i;
-      EXPECT_EQ(batch[i].right.max, alone.right.max) << c.name << " " << i;
-      EXPECT_EQ(batch[i].left.min, alone.left.min) << c.name << " " << i;
-      EXPECT_EQ(batch[i].left.max, alone.left.max) << c.name << " " << i;
+      EXPECT_EQ(bitsOf(batch[i].right), bitsOf(alone.right)) << c.name << " " << i;
+      EXPECT_EQ(bitsOf(batch[i].left), bitsOf(alone.left)) << c.name << " " << i;
       EXPECT_EQ(batch[i].period, alone.period) << c.name << " " << i;
       EXPECT_EQ(std::bit_cast<std::uint64_t>(batch[i].lyapunov),
                 std::bit_cast<std::uint64_t>(alone.lyapunov))
