@@ -3,7 +3,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,13 +11,14 @@
 #include <chrono>
 #include <climits>
 
+#include "services/files/descriptor_write.h"
+
 namespace pendula {
 
 namespace {
 
 constexpr int kMaxLinkDepth = 40;  // as the kernel's own limit for symbolic links
 constexpr int kNameAttempts = 100;
-constexpr int kPollSliceMs = 100;  // how often a blocked write looks at `interrupted`
 
 std::string directoryOf(const std::string& path) {
   const auto slash = path.rfind('/');
@@ -224,26 +224,7 @@ int AtomicOutput::open(const std::string& path) {
 int AtomicOutput::write(std::string_view bytes, bool (*interrupted)()) {
   if (fd_ < 0) return EBADF;
   synced_ = synced_ && bytes.empty();
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) {
-        if (interrupted != nullptr && interrupted()) return EINTR;
-        continue;
-      }
-      if (errno == EAGAIN || errno == EWOULDBLOCK) {
-        pollfd waiting{fd_, POLLOUT, 0};
-        const int ready = ::poll(&waiting, 1, kPollSliceMs);
-        if (interrupted != nullptr && interrupted()) return EINTR;
-        if (ready < 0 && errno != EINTR) return errno;
-        continue;
-      }
-      return errno;
-    }
-    if (written == 0) return EIO;  // no progress: never loop on it
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return 0;
+  return writeAllTo(fd_, bytes, interrupted);
 }
 
 int AtomicOutput::sync() {
