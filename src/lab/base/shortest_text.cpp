@@ -2,6 +2,7 @@
 #include "lab/base/shortest_text.h"
 
 #include <charconv>
+#include <cstdio>
 
 namespace pendula::lab {
 
@@ -18,5 +19,11 @@ std::string shortest(T value) {
 
 std::string shortestText(float value) { return shortest(value); }
 std::string shortestText(double value) { return shortest(value); }
+
+std::string roundedText(double value, int significant) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.*g", significant, value);
+  return buffer;
+}
 
 }  // namespace pendula::lab

@@ -1,7 +1,6 @@
 #include "lab/basins/basin_picture.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 #include "lab/base/shortest_text.h"
@@ -64,10 +63,9 @@ Figure basinFigure(const SweepSettings& settings, const AttractorCatalogue& cata
   key.label = "attractor";
   for (std::size_t i = 0; i < catalogue.attractors().size() && i < 24; ++i) {
     const Attractor& a = catalogue.attractors()[i];
-    char at[48];
-    std::snprintf(at, sizeof at, ", right angle %.3g", a.cycle.front().rightAngle);
     key.swatches.push_back({kColours[i % kColourCount],
-                            std::to_string(i + 1) + ": period " + std::to_string(a.period) + at});
+                            std::to_string(i + 1) + ": period " + std::to_string(a.period) +
+                                ", right angle " + roundedText(a.cycle.front().rightAngle, 3)});
   }
   if (catalogue.noPeriod() > 0) key.swatches.push_back({kGrey, "no period"});
   if (catalogue.overflowed() > 0) key.swatches.push_back({kBlack, "overflow"});

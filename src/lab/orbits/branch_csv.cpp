@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <map>
 
 #include "lab/base/shortest_text.h"
@@ -11,11 +10,7 @@ namespace pendula::lab {
 
 namespace {
 
-std::string digits(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.10g", value);
-  return text;
-}
+std::string digits(double value) { return roundedText(value, 10); }
 
 }  // namespace
 

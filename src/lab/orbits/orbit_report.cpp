@@ -1,7 +1,6 @@
 #include "lab/orbits/orbit_report.h"
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "lab/base/shortest_text.h"
@@ -10,12 +9,7 @@ namespace pendula::lab {
 
 namespace {
 
-// A number with nine significant digits, enough to read and to compare by eye.
-std::string digits(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.9g", value);
-  return text;
-}
+std::string digits(double value) { return roundedText(value, 9); }
 
 std::string complexText(const std::complex<double>& value) {
   if (value.imag() == 0) return digits(value.real());
