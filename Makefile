@@ -111,6 +111,13 @@ pictures: build
 	./$(BUILD)/pendula basins --vary right-angle=-3.14:3.14:200 --vary right-velocity=-3:3:150 \
 	  --right-friction .5 --left-friction .5 --drive-amplitude 1.3 --drive-frequency .6667 \
 	  --ignore 20000 -q -o $(PICTURE_RUNS)/basins.csv --plot docs/pictures/basins.png
+	./$(BUILD)/pendula continue --right-friction .5 --left-friction .5 --drive-frequency .6667 \
+	  --vary drive-amplitude=1.27:1.42 --settle 400 --switch -o $(PICTURE_RUNS)/cascade.csv
+	./$(BUILD)/pendula sweep --vary drive-amplitude=1.27:1.42:300 --right-friction .5 \
+	  --left-friction .5 --drive-frequency .6667 --ignore 40000 --sections 100 \
+	  --measure section -q -o $(PICTURE_RUNS)/cascade-orbit.csv
+	./$(BUILD)/pendula plot branch $(PICTURE_RUNS)/cascade.csv $(PICTURE_RUNS)/cascade-orbit.csv \
+	  -o docs/pictures/branch.png
 	@cat $(PICTURE_RUNS)/chaotic-lyapunov.csv
 
 clean:

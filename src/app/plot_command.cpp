@@ -10,6 +10,7 @@
 #include <optional>
 #include <sstream>
 
+#include "app/branch_plot_command.h"
 #include "app/subcommand.h"
 #include "app/sweep_plot_command.h"
 #include "lab/base/input_values.h"
@@ -97,6 +98,9 @@ lab::RunValues recordedValues(const std::string& path) {
 }
 
 int runPlotCommand(const PlotOptions& options) {
+  if (options.kind == "branch") {
+    return runBranchPlotCommand({&options.inputs, options.output, options.size});
+  }
   if (isSweepPlotKind(options.kind)) {
     return runSweepPlotCommand({options.kind, &options.inputs, options.output, options.size,
                                 options.sweepMeasure, options.limits, options.runModel});
@@ -117,7 +121,7 @@ int runPlotCommand(const PlotOptions& options) {
   if (!kind) {
     return refuse("unknown kind \"" + options.kind +
                   "\" (accepted: time, phase, section, spectrum, energy; of a sweep's file: "
-                  "orbit, map, curve)");
+                  "orbit, map, curve; of pendula continue: branch)");
   }
   if (options.inputs.empty()) {
     return refuse("plot " + options.kind +
@@ -171,7 +175,8 @@ void addPlotCommand(CLI::App& root, std::function<int()>& action) {
   plot->set_help_flag("-h,--help", "show the options of plot");
   plot->add_option("KIND", options->kind,
                    "time, phase, section, spectrum or energy; or of a sweep's file: orbit, map "
-                   "or curve, the pictures of sweep --plot");
+                   "or curve, the pictures of sweep --plot; branch, a branch of pendula continue "
+                   "(over a sweep's orbit diagram when its file follows)");
   plot->add_option("INPUT", options->inputs,
                    "CSV files of collect, or .dat files (one picture of them all); one sweep's "
                    ".csv, .h5 or .hdf5");
@@ -189,7 +194,8 @@ void addPlotCommand(CLI::App& root, std::function<int()>& action) {
       ->type_name("WxH");
   plot->add_flag("--velocities", options->velocities,
                  "time, spectrum: velocities, not angles (default: angles)");
-  plot->add_flag("--wrap", options->wrap, "time: angles wrapped to (-pi, pi] (default: whole angles)");
+  plot->add_flag("--wrap", options->wrap,
+                 "time: angles wrapped to (-pi, pi] (default: whole angles)");
   plot->add_flag("--steps", options->steps,
                  "time, energy: against the step, not the time (default: the time)");
   plot->add_flag("--overlay", options->overlay,
@@ -208,7 +214,8 @@ void addPlotCommand(CLI::App& root, std::function<int()>& action) {
     options->modelOptions[i] =
         plot->add_option(std::string("--") + field.name, options->model[i],
                          std::string("the run's ") + field.meaning + ", " +
-                             lab::describe(field.range) + " (default: the CSV's or the record's, else " +
+                             lab::describe(field.range) +
+                             " (default: the CSV's or the record's, else " +
                              lab::shortestText(defaults.*field.odeMember) + ")")
             ->type_name("X");
   }

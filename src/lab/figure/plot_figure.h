@@ -29,6 +29,7 @@ struct LineSeries {
   std::vector<float> x;
   std::vector<float> y;
   float breakAbove = 0;  // 0: never cut
+  bool dashed = false;   // drawn dashed (an unstable branch), else solid
 };
 
 // Points (or, with `joined`, a path through them) drawn into a raster layer, so that

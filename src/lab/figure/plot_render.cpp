@@ -306,6 +306,7 @@ void drawLegend(const Panel& panel, bool outside) {
     if (line.label.empty()) continue;
     options.push_back(PL_LEGEND_LINE);
     colours.push_back(colourIndex(line.colour));
+    styles.push_back(line.dashed ? 2 : 1);
     labels.push_back(literal(line.label));
   }
   for (const PointSeries& points : panel.points) {
@@ -315,7 +316,7 @@ void drawLegend(const Panel& panel, bool outside) {
     labels.push_back(literal(points.label));
   }
   for (const std::string& label : labels) texts.push_back(label.c_str());
-  styles.assign(count, 1);
+  styles.resize(count, 1);
   widths.assign(count, 2.0);
   symbolColours = colours;
   symbolCounts.assign(count, 3);
@@ -490,6 +491,7 @@ PanelFrame drawPanel(const Panel& panel, int index, int count, Target& target, P
   plwidth(2.0 * size.width / 1600.0);
   for (const LineSeries& line : panel.lines) {
     plcol0(colourIndex(line.colour));
+    pllsty(line.dashed ? 2 : 1);
     for (const Polyline& piece :
          reduceToColumns(line.x, line.y, ranges.x.min, ranges.x.max, columns, line.breakAbove)) {
       if (piece.x.size() == 1) {
@@ -500,6 +502,7 @@ PanelFrame drawPanel(const Panel& panel, int index, int count, Target& target, P
     }
   }
 
+  pllsty(1);
   plwidth(1.0);
   plcol0(kInk);
   useAxisStyles(xStyle, yStyle);

@@ -35,25 +35,30 @@ std::string branchCsv(const ContinuationSettings& settings, const ContinuationOu
   text += "# section " + shortestText(settings.search.phase) + "\n";
   text +=
       "# bifurcation: 0 none, 1 fold, 2 branch point, 3 period doubling, 4 torus; stable: 1 "
-      "when every multiplier lies inside the unit circle\n";
+      "when every multiplier lies inside the unit circle; cycle: the section point of the "
+      "orbit's cycle, 0 to period - 1\n";
   text +=
-      "branch,period,parameter,right_angle,right_velocity,left_angle,left_velocity,stable,"
-      "bifurcation";
+      "branch,period,cycle,parameter,right_angle,right_velocity,left_angle,left_velocity,"
+      "stable,bifurcation";
   for (int i = 1; i <= 4; ++i) {
     const std::string m = "multiplier" + std::to_string(i);
     text += "," + m + "_real," + m + "_imag";
   }
   text += "\n";
+  // One row for each section point of the orbit's cycle, the first the point followed.
   for (const BranchPoint& point : outcome.points) {
-    text += std::to_string(point.branch) + "," + std::to_string(point.period) + "," +
-            shortestText(point.parameter);
-    for (const double value : point.state) text += "," + shortestText(value);
-    text += std::string(",") + (point.stable() ? "1" : "0") + "," +
-            std::to_string(bifurcationCode(point.bifurcation));
-    for (const std::complex<double>& m : point.multipliers) {
-      text += "," + shortestText(m.real()) + "," + shortestText(m.imag());
+    for (std::size_t c = 0; c <= point.cycle.size(); ++c) {
+      const MapState& state = c == 0 ? point.state : point.cycle[c - 1];
+      text += std::to_string(point.branch) + "," + std::to_string(point.period) + "," +
+              std::to_string(c) + "," + shortestText(point.parameter);
+      for (const double value : state) text += "," + shortestText(value);
+      text += std::string(",") + (point.stable() ? "1" : "0") + "," +
+              std::to_string(bifurcationCode(point.bifurcation));
+      for (const std::complex<double>& m : point.multipliers) {
+        text += "," + shortestText(m.real()) + "," + shortestText(m.imag());
+      }
+      text += "\n";
     }
-    text += "\n";
   }
   return text;
 }

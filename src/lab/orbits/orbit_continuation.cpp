@@ -28,6 +28,12 @@ struct Evaluation {
 };
 
 constexpr double kGapTolerance = 1e-10;
+// How close the map of half a doubled branch's period must bring its orbit back for it to
+// be the orbit of half the period: far below the doubled orbit's own spread just past its
+// doubling (there it grows as the square root of the distance), far above the rounding.
+constexpr double kHalfPeriodGap = 1e-7;
+// How far from its critical value a located bifurcation's multiplier may lie.
+constexpr double kCriticalMiss = 1e-3;
 constexpr int kCorrectorSteps = 12;
 
 bool withinRange(OrbitParameter parameter, double value) {
@@ -97,6 +103,22 @@ class Branch {
       y -= lu.solve(residual);
     }
     return std::nullopt;
+  }
+
+  // Whether the orbit at y closes already after half its period (for an even period).
+  bool closesEarlier(const Vector5& y) const {
+    if (period_ % 2 != 0) return false;
+    OdeParams params = s_.search.params;
+    valueOf(params, s_.parameter) = y[4];
+    const DrivePeriodMap half{params, s_.search.phase, period_ / 2};
+    const MapState x{y[0], y[1], y[2], y[3]};
+    const std::optional<MapState> image = half(x);
+    if (!image) return false;
+    const double turns = std::nearbyint(((*image)[0] - x[0]) / kTwoPi);
+    const double gap =
+        std::max({std::abs((*image)[0] - x[0] - kTwoPi * turns), std::abs((*image)[1] - x[1]),
+                  std::abs((*image)[2] - x[2] - kTwoPi * turns), std::abs((*image)[3] - x[3])});
+    return gap < kHalfPeriodGap;
   }
 
   // The unit tangent of the branch at a point, pointing on from `previous`.
@@ -283,9 +305,21 @@ ContinuationOutcome continueOrbit(const ContinuationSettings& settings,
   pending.push_back({0, start.orbit.period, first});
   int points = 0, branches = 0;
 
-  auto emit = [&](const BranchPoint& point) {
+  // A point with the rest of its cycle, the one-period map of its parameter applied.
+  auto emit = [&](BranchPoint point) {
+    OdeParams params = settings.search.params;
+    valueOf(params, settings.parameter) = point.parameter;
+    const DrivePeriodMap one{params, settings.search.phase, 1};
+    MapState x = point.state;
+    for (int i = 1; i < point.period; ++i) {
+      const std::optional<MapState> next = one(x);
+      if (!next) break;
+      const double turns = std::nearbyint((*next)[0] / kTwoPi);
+      x = {(*next)[0] - kTwoPi * turns, (*next)[1], (*next)[2] - kTwoPi * turns, (*next)[3]};
+      point.cycle.push_back(x);
+    }
     outcome.points.push_back(point);
-    if (progress) progress(point);
+    if (progress) progress(outcome.points.back());
   };
 
   while (!pending.empty() && points < settings.maxPoints) {
@@ -327,9 +361,21 @@ ContinuationOutcome continueOrbit(const ContinuationSettings& settings,
       }
       const Vector5 t1 = Branch::tangent(e1, t0);
       std::vector<std::pair<double, BranchPoint>> found;  // by arclength
+      // A located point counts only where a multiplier really stands on the unit circle
+      // as its kind says: a test function also changes sign where the corrector jumped
+      // between branches, and there none does.
       auto record = [&](const std::optional<Located>& at, Bifurcation kind) {
         if (!at) return;
-        found.emplace_back(t0.dot(at->y - y0), pointOf(job.branch, job.period, at->y, at->e, kind));
+        const BranchPoint point = pointOf(job.branch, job.period, at->y, at->e, kind);
+        double miss = INFINITY;
+        for (const std::complex<double>& m : point.multipliers) {
+          const double off = kind == Bifurcation::PeriodDoubling ? std::abs(m + 1.0)
+                             : kind == Bifurcation::Torus        ? std::abs(std::abs(m) - 1)
+                                                                 : std::abs(m - 1.0);
+          miss = std::min(miss, off);
+        }
+        if (miss > kCriticalMiss) return;
+        found.emplace_back(t0.dot(at->y - y0), point);
       };
       // Where the branch turns back (the tangent's parameter part changes sign) it has a
       // fold: a multiplier of +1 there, which det(M - I) may only touch (as where a
@@ -376,6 +422,16 @@ ContinuationOutcome continueOrbit(const ContinuationSettings& settings,
       t0 = t1;
       *e0 = e1;
       if (y0[4] < low || y0[4] > high) break;  // past an end of the range
+      if (branch.closesEarlier(y0)) {
+        // A fixed point of the map of p periods that closes after p / 2 is the orbit the
+        // doubled branch grew from: the branch has run back into it.
+        std::ostringstream why;
+        why << "the branch of period " << job.period << " ran into the orbit of period "
+            << job.period / 2 << " at " << orbitParameterName(settings.parameter) << " "
+            << shortestText(y0[4]);
+        outcome.stopped = why.str();
+        break;
+      }
       emit(pointOf(job.branch, job.period, y0, *e0, Bifurcation::None));
       ++points;
       if (steps <= 3) ds = std::min(ds * 1.5, largest);

@@ -28,6 +28,9 @@ struct BranchPoint {
   int period = 1;
   double parameter = 0;
   MapState state{};  // as PeriodicOrbit::state
+  // The orbit's other section points in order, one drive period after another (none for
+  // period 1); angles as `state`'s.
+  std::vector<MapState> cycle;
   std::array<std::complex<double>, 4> multipliers{};
   Bifurcation bifurcation = Bifurcation::None;  // a located bifurcation point, else None
   bool stable() const;

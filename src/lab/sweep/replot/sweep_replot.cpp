@@ -47,10 +47,14 @@ bool isSweepPlotKind(const std::string& kind) {
   return kind == "orbit" || kind == "map" || kind == "curve";
 }
 
-int runSweepPlot(const SweepPlotRequest& request, std::ostream& errors) {
+namespace {
+
+// The picture of the request with every point of its file added; throws SweepUsageError
+// or SweepReadError.
+std::unique_ptr<SweepPicture> loadSweepPicture(const SweepPlotRequest& request) {
   std::unique_ptr<SweepPicture> picture;
   std::unique_ptr<SweepFileReader> reader;
-  try {
+  {
     if (!isSweepPlotKind(request.kind)) {
       throw SweepUsageError("unknown kind " + quotedText(request.kind) +
                             " (a sweep's: orbit, map, curve)");
@@ -104,6 +108,20 @@ int runSweepPlot(const SweepPlotRequest& request, std::ostream& errors) {
     reader->readPoints([&](std::int64_t first, std::span<const PointResult> results) {
       picture->add(first, results);
     });
+  }
+  return picture;
+}
+
+}  // namespace
+
+Figure sweepPlotFigure(const SweepPlotRequest& request) {
+  return loadSweepPicture(request)->figure();
+}
+
+int runSweepPlot(const SweepPlotRequest& request, std::ostream& errors) {
+  std::unique_ptr<SweepPicture> picture;
+  try {
+    picture = loadSweepPicture(request);
   } catch (const SweepUsageError& error) {
     errors << "Pendula: " << error.what() << '\n';
     return kLabUsage;

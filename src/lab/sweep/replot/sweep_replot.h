@@ -24,6 +24,10 @@ struct SweepPlotRequest {
 // Whether `kind` is a picture of a sweep's file.
 bool isSweepPlotKind(const std::string& kind);
 
+// The picture's figure as runSweepPlot would draw it (request.output names only its
+// format); throws SweepUsageError or SweepReadError with the one line.
+Figure sweepPlotFigure(const SweepPlotRequest& request);
+
 // Reads the file, draws the picture and writes it in one atomic step. Returns 0; 2 with
 // one line on `errors` for a bad request or a file that is not a sweep's (nothing is
 // written); 1 when the picture cannot be written.
