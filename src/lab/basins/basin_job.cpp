@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <sstream>
 #include <vector>
 
 #include "lab/base/lab_errors.h"
@@ -14,6 +16,7 @@
 #include "lab/basins/basin_picture.h"
 #include "lab/figure/plot_figure.h"
 #include "lab/figure/plot_render.h"
+#include "lab/sweep/run/sweep_processes.h"
 #include "services/files/atomic_output.h"
 #include "services/files/standard_output.h"
 
@@ -50,6 +53,19 @@ std::string basinCsv(const SweepSettings& settings, const AttractorCatalogue& ca
 }  // namespace
 
 int runBasins(const BasinOptions& options, std::ostream& errors, std::ostream& out) {
+  // Under mpirun the ranks share the grid as a sweep's do; rank 0 alone classifies, writes
+  // and speaks, and every rank ends with its status.
+  const std::unique_ptr<SweepProcesses> processes = joinSweepProcesses();
+  const bool first = processes->rank() == 0;
+  std::ostringstream silenced;
+  std::ostream& said = first ? errors : silenced;
+  const int status = runBasinsOn(options, *processes, said, first ? out : silenced);
+  return processes->broadcast(status);
+}
+
+int runBasinsOn(const BasinOptions& options, const SweepProcesses& processes, std::ostream& errors,
+                std::ostream& out) {
+  const bool first = processes.rank() == 0;
   SweepSettings settings;
   double tolerance = 0;
   try {
@@ -85,17 +101,21 @@ int runBasins(const BasinOptions& options, std::ostream& errors, std::ostream& o
   AttractorCatalogue catalogue(tolerance);
   std::vector<int> map(static_cast<std::size_t>(settings.grid.points()), kNoPeriod);
   try {
-    runSweep(settings, [&](std::int64_t first, std::span<const PointResult> results) {
-      for (std::size_t i = 0; i < results.size(); ++i) {
-        map[static_cast<std::size_t>(first) + i] = catalogue.classify(results[i]);
-      }
-    });
+    runSweep(
+        settings,
+        [&](std::int64_t start, std::span<const PointResult> results) {
+          for (std::size_t i = 0; i < results.size(); ++i) {
+            map[static_cast<std::size_t>(start) + i] = catalogue.classify(results[i]);
+          }
+        },
+        nullptr, processes);
   } catch (const StopRequested& stop) {
     errors << "Pendula: stopped by " << (stop.signal == SIGINT ? "SIGINT" : "SIGTERM")
            << "; no file was written" << std::endl;
     return 128 + stop.signal;
   }
 
+  if (!first) return kLabOk;  // rank 0 holds the map
   const std::string csv = basinCsv(settings, catalogue, map);
   if (const int error = namesStandardOutput(options.output)
                             ? writeStandardOutput(csv)

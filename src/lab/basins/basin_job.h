@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 
+#include "lab/sweep/run/sweep_processes.h"
 #include "lab/sweep/sweep_job.h"
 
 namespace pendula::lab {
@@ -21,6 +22,11 @@ struct BasinOptions {
 
 // Runs the basins; bad usage is one line and status 2, a file that cannot be written one
 // line and status 1, a stop by SIGINT or SIGTERM 128 + the signal and no file.
+// Under mpirun the ranks share the work; rank 0 writes the files and the lines.
 int runBasins(const BasinOptions& options, std::ostream& errors, std::ostream& out);
+
+// The same over the given processes.
+int runBasinsOn(const BasinOptions& options, const SweepProcesses& processes, std::ostream& errors,
+                std::ostream& out);
 
 }  // namespace pendula::lab

@@ -2,10 +2,13 @@
 // grid order; the files are the same for any number of threads, and each attractor found
 // is a stable periodic orbit of the equations.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -140,6 +143,33 @@ TEST(Basins, TheSameFilesForAnyThreadsAndEveryAttractorAStableOrbit) {
     ++attractors;
   }
   EXPECT_EQ(attractors, 2);
+}
+
+TEST(Basins, UnderMpirunTheRanksShareTheGridAndWriteTheSameFile) {
+#if !__has_include(<mpi.h>)
+  GTEST_SKIP() << "built without MPI";
+#endif
+  const std::optional<std::filesystem::path> mpirun = testing::findProgram("mpirun");
+  if (!mpirun) GTEST_SKIP() << "no mpirun";
+  testing::TempDir dir;
+  ASSERT_EQ(runBasins(dir, "2", "one.csv").status, 0);
+  std::vector<std::string> command = {mpirun->string(), "--oversubscribe", "-n", "2"};
+  if (geteuid() == 0) command.push_back("--allow-run-as-root");
+  command.push_back(PENDULA_BINARY);
+  command.insert(command.end(), kBasins.begin(), kBasins.end());
+  command.insert(command.end(), {"--threads", "1", "-o", (dir / "ranks.csv").string()});
+  // The ranks' leak checks are off: Open MPI keeps its own allocations to the end.
+  const testing::CommandResult ranks =
+      testing::runCommand(command, {"ASAN_OPTIONS=detect_leaks=0"}, std::chrono::seconds(120));
+  ASSERT_EQ(ranks.status, 0) << ranks.output;
+  EXPECT_EQ(testing::readFile(dir / "ranks.csv"), testing::readFile(dir / "one.csv"));
+  // Rank 0 alone says what it found.
+  std::size_t lines = 0;
+  for (std::size_t at = 0; (at = ranks.output.find("attractors: ", at)) != std::string::npos;
+       ++at) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, 1u) << ranks.output;
 }
 
 TEST(Basins, ABadGridIsOneLineAndStatusTwo) {
