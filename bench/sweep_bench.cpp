@@ -1,6 +1,7 @@
 // A sweep's trajectory-steps per second on one core against the guarded batch step
 // alone on the same trajectories, and its parallel efficiency on all cores; and the ode
-// model's Lyapunov exponent against its bare batch step.
+// model's Lyapunov exponent against its bare batch step, and its spectrum against the
+// Lyapunov exponent.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
@@ -161,6 +162,36 @@ void BM_OdeSweepLyapunovAgainstBatch(benchmark::State& st) {
 BENCHMARK(BM_OdeSweepLyapunovAgainstBatch)
     ->UseManualTime()
     ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
+
+// The ode model's spectrum on one core, four tangents kept orthonormal every step,
+// against the same sweep measuring `lyapunov`, one tangent: the time per
+// trajectory-step of each and their ratio (no goal is set). Each iteration times the two
+// one after the other; each counts its fastest round.
+void BM_OdeSweepSpectrumAgainstLyapunov(benchmark::State& st) {
+  lab::SweepSettings lyapunov = rangeSweep(kOdePoints, kOdeSteps, 1, lab::LabModel::Ode);
+  lyapunov.measures = lab::SweepMeasures{};
+  lyapunov.measures.lyapunov = true;
+  lab::SweepSettings spectrum = lyapunov;
+  spectrum.measures = lab::SweepMeasures{};
+  spectrum.measures.spectrum = true;
+  double lyapunovSeconds = 0;
+  double spectrumSeconds = 0;
+  for (auto _ : st) {
+    keepFastest(lyapunovSeconds, timeSweep(lyapunov));
+    const double seconds = timeSweep(spectrum);
+    keepFastest(spectrumSeconds, seconds);
+    st.SetIterationTime(seconds);
+  }
+  const double trajectorySteps = static_cast<double>(kOdePoints * kOdeSteps);
+  st.counters["ns_per_step"] = spectrumSeconds * 1e9 / trajectorySteps;
+  st.counters["lyapunov_ns_per_step"] = lyapunovSeconds * 1e9 / trajectorySteps;
+  st.counters["x_lyapunov"] = spectrumSeconds / lyapunovSeconds;
+  st.SetLabel("kernel " + std::string(lab::odeKernelName(lab::odeProcessKernel())));
+}
+BENCHMARK(BM_OdeSweepSpectrumAgainstLyapunov)
+    ->UseManualTime()
+    ->Iterations(10)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

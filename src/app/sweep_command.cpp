@@ -59,7 +59,8 @@ void addSweepCommand(CLI::App& root, std::function<int()>& action) {
   sweep
       ->add_option_function<std::string>(
           "--measure", [options](const std::string& text) { options->measures.push_back(text); },
-          "section, lyapunov, period or range; repeated or separated by commas for several")
+          "section, lyapunov, spectrum (ode model: all four exponents and the Kaplan-Yorke "
+          "dimension), period or range; repeated or separated by commas for several")
       ->type_name("MEASURE")
       ->trigger_on_parse()
       ->required();

@@ -2,10 +2,12 @@
 // linearised step of each state, as the batches carry it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "lab/step/ode/ode_model.h"
 #include "lab/step/ode/ode_tangent.h"
+#include "lab/step/ode/ode_tangent_frame.h"
 
 namespace pendula::lab {
 
@@ -33,5 +35,15 @@ class OdeLyapunovEstimate {
  private:
   OdeTangent tangent_;
 };
+
+// All four exponents of a frame's steps, in the frame's order (the first is the
+// largest exponent's estimate): each log sum over steps * h; zeros before the first
+// step.
+std::array<double, 4> lyapunovSpectrum(const OdeTangentFrame& frame, const OdeParams& params);
+
+// The Kaplan-Yorke dimension of a spectrum: with the exponents in descending order,
+// j + (l1 + ... + lj) / |l(j+1)| for the largest j whose partial sum is not negative;
+// 0 when the largest exponent is negative, 4 when no partial sum is.
+double kaplanYorkeDimension(std::array<double, 4> exponents);
 
 }  // namespace pendula::lab

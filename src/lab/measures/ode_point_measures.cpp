@@ -33,6 +33,11 @@ void OdePointMeasurer::followSection(const OdeState& state) {
 PointResult OdePointMeasurer::result() const {
   PointResult result;
   if (measures_.lyapunov) result.lyapunov = OdeLyapunovEstimate(tangent_).exponent(params_);
+  if (measures_.spectrum) {
+    result.hasSpectrum = true;
+    result.spectrum = lyapunovSpectrum(frame_, params_);
+    result.kaplanYorke = kaplanYorkeDimension(result.spectrum);
+  }
   result.right = range_.right();
   result.left = range_.left();
   if (measures_.period) {

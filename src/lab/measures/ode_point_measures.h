@@ -2,7 +2,7 @@
 // the program model's PointMeasurer takes them: the range of the whole angles (turns
 // included), the section points (angles as remainders in (-pi, pi]), their period, and
 // the largest Lyapunov exponent from the tangent the steps carry (odeStep with a tangent,
-// or a batch's tangents).
+// or a batch's tangents), and all four from four tangents kept orthonormal.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,7 @@
 #include "lab/step/ode/ode_batch.h"
 #include "lab/step/ode/ode_model.h"
 #include "lab/step/ode/ode_tangent.h"
+#include "lab/step/ode/ode_tangent_frame.h"
 
 namespace pendula::lab {
 
@@ -44,6 +45,9 @@ class OdePointMeasurer {
   // The tangent the measured steps carry, when the exponent is measured.
   bool carriesTangent() const { return measures_.lyapunov; }
   OdeTangent& tangent() { return tangent_; }
+  // The four tangents the measured steps carry, when the spectrum is measured.
+  bool carriesFrame() const { return measures_.spectrum; }
+  OdeTangentFrame& frame() { return frame_; }
   PointResult result() const;
 
  private:
@@ -58,6 +62,7 @@ class OdePointMeasurer {
   bool finished_ = false;
   std::vector<OdeCrossing> crossings_;
   OdeTangent tangent_;
+  OdeTangentFrame frame_;
 };
 
 }  // namespace pendula::lab

@@ -2,6 +2,7 @@
 // step for the Lyapunov exponent, the state after it for the range and the section.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -23,6 +24,7 @@ struct SweepMeasures {
   // Measure until this many section points are found instead of a count of steps; 0
   // for a count of steps.
   std::int64_t sections = 0;
+  bool spectrum = false;  // all four exponents and the Kaplan-Yorke dimension (ode model)
 
   bool needsSection() const { return period || section || sections > 0; }
 };
@@ -51,6 +53,10 @@ struct PointResult {
   int period = 0;  // of the last kPeriodPoints section points; 0 for none found
   // With the section measure: the section points, angles wrapped to (-pi, pi].
   std::vector<SectionRow> sections;
+  // With the spectrum measure: the four exponents and the Kaplan-Yorke dimension.
+  bool hasSpectrum = false;
+  std::array<double, 4> spectrum{};
+  double kaplanYorke = 0;
 };
 
 // Follows one run through its measured steps. Steps are counted from 1 after the

@@ -50,7 +50,7 @@ std::int64_t readWhole(const std::string& option, const std::string& text, std::
 SweepMeasures readMeasures(const std::vector<std::string>& names) {
   SweepMeasures measures;
   if (names.empty()) {
-    throw SweepUsageError("--measure is needed: section, lyapunov, period or range");
+    throw SweepUsageError("--measure is needed: section, lyapunov, spectrum, period or range");
   }
   std::vector<std::string> each;
   for (const std::string& text : names) {
@@ -66,12 +66,14 @@ SweepMeasures readMeasures(const std::vector<std::string>& names) {
       measures.section = true;
     } else if (name == "lyapunov") {
       measures.lyapunov = true;
+    } else if (name == "spectrum") {
+      measures.spectrum = true;
     } else if (name == "range") {
       measures.range = true;
     } else if (name == "period") {
       measures.period = true;
     } else {
-      throw SweepUsageError("--measure takes section, lyapunov, period or range, not " +
+      throw SweepUsageError("--measure takes section, lyapunov, spectrum, period or range, not " +
                             quotedText(name));
     }
   }
@@ -139,6 +141,11 @@ SweepSettings sweepSettingsFrom(const SweepOptions& options) {
     }
   }
   settings.measures = readMeasures(options.measures);
+  if (settings.measures.spectrum && !ode) {
+    throw SweepUsageError(
+        "--measure spectrum is of the ode model: its four tangents follow the double step; "
+        "give --model ode");
+  }
   if (options.sections) {
     if (options.store) throw SweepUsageError("--store and --sections cannot both be given");
     settings.measures.sections = readWhole("--sections", *options.sections, 1, kMaxSections);

@@ -147,10 +147,9 @@ struct MeasureFlag {
   bool SweepMeasures::*flag;
 };
 const MeasureFlag kMeasureFlags[] = {
-    {"section", &SweepMeasures::section},
-    {"lyapunov", &SweepMeasures::lyapunov},
-    {"range", &SweepMeasures::range},
-    {"period", &SweepMeasures::period},
+    {"section", &SweepMeasures::section},   {"lyapunov", &SweepMeasures::lyapunov},
+    {"range", &SweepMeasures::range},       {"period", &SweepMeasures::period},
+    {"spectrum", &SweepMeasures::spectrum},
 };
 
 std::string trimmed(std::string text) {

@@ -33,6 +33,9 @@ void runOn(StepKernel kernel, std::span<OdeTrajectory> trajectories, const OdeBa
   if (!fits(carry.tangents.size())) {
     throw std::invalid_argument("odeStepBatch: a tangent for each trajectory, sizes differ");
   }
+  if (!fits(carry.frames.size())) {
+    throw std::invalid_argument("odeStepBatch: a frame for each trajectory, sizes differ");
+  }
   if (!fits(carry.bounds.size())) {
     throw std::invalid_argument("odeStepBatch: bounds for each trajectory, sizes differ");
   }

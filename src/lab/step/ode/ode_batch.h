@@ -11,6 +11,7 @@
 #include "lab/step/ode/ode_kernel.h"
 #include "lab/step/ode/ode_model.h"
 #include "lab/step/ode/ode_tangent.h"
+#include "lab/step/ode/ode_tangent_frame.h"
 
 namespace pendula::lab {
 
@@ -64,11 +65,13 @@ void odeStepBatch(std::span<OdeTrajectory> trajectories, std::span<OdeTangent> t
                   std::int64_t steps, OdeStepObserver* observer = nullptr);
 
 // What a batch carries beside its trajectories, each either empty or one for each
-// trajectory: tangents as above, and bounds that every state a trajectory's steps give
-// widens (kept in the kernel's lanes, so that a sweep needs no observer for its range).
+// trajectory: tangents as above, bounds that every state a trajectory's steps give
+// widens (kept in the kernel's lanes, so that a sweep needs no observer for its range),
+// and frames of four tangents as odeStep(params, state, frame) carries them, bit for bit.
 struct OdeBatchCarry {
-  std::span<OdeTangent> tangents;
-  std::span<OdeAngleBounds> bounds;
+  std::span<OdeTangent> tangents = {};
+  std::span<OdeAngleBounds> bounds = {};
+  std::span<OdeTangentFrame> frames = {};
 };
 
 // The same with what `carry` holds. Throws std::invalid_argument as well for sizes that

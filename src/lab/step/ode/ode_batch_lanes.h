@@ -1,7 +1,8 @@
 // A batch of ode trajectories on lanes of any width: each lane steps one trajectory by
 // ode::step, carrying the drive's sine from a step's end to the next, its tangent by
-// ode::tangentStep where it carries one and its angle bounds where it keeps them, until
-// the steps are done, the step leaves the double range or the observer ends it. Internal to each
+// ode::tangentStep where it carries one, its frame of four tangents by ode::frameStep
+// where it carries one and its angle bounds where it keeps them, until the steps are
+// done, the step leaves the double range or the observer ends it. Internal to each
 // kernel's file, which includes it after its instruction set's target pragma.
 //
 // Besides what ode_lanes.h and ode_tangent_lanes.h ask of an Ops class, a batch takes
@@ -20,6 +21,7 @@
 #include "lab/step/ode/ode_lanes.h"
 #include "lab/step/ode/ode_model.h"
 #include "lab/step/ode/ode_tangent.h"
+#include "lab/step/ode/ode_tangent_frame.h"
 #include "lab/step/ode/ode_tangent_lanes.h"
 
 namespace pendula::lab::ode {
@@ -150,6 +152,52 @@ LaneTangent<V> settle(const LaneTangent<V>& g, V square) {
   return settled;
 }
 
+template <class V>
+void setLane(LaneFrame<V>& g, int j, const OdeTangentFrame& f) {
+  for (int k = 0; k < 4; ++k) {
+    for (int c = 0; c < 4; ++c) setLane(g.v[k][c], j, f.v[k][c]);
+    setLane(g.logSum[k], j, f.logSum[k]);
+  }
+  setLane(g.steps, j, static_cast<double>(f.steps));
+}
+
+template <class V>
+OdeTangentFrame frameOf(const LaneFrame<V>& g, int j) {
+  OdeTangentFrame f;
+  for (int k = 0; k < 4; ++k) {
+    for (int c = 0; c < 4; ++c) f.v[k][c] = laneOf(g.v[k][c], j);
+    f.logSum[k] = laneOf(g.logSum[k], j);
+  }
+  f.steps = static_cast<std::int64_t>(laneOf(g.steps, j));
+  return f;
+}
+
+template <class V>
+[[gnu::always_inline]] inline void assign(LaneFrame<V>& to, const LaneFrame<V>& from) {
+  for (int k = 0; k < 4; ++k) {
+    for (int c = 0; c < 4; ++c) to.v[k][c] = from.v[k][c];
+    to.logSum[k] = from.logSum[k];
+  }
+  to.steps = from.steps;
+}
+
+// A lane whose frame is not carried holds the start frame, which stays finite.
+template <class V>
+void parkFrame(LaneFrame<V>& g, int j) {
+  setLane(g, j, OdeTangentFrame{});
+}
+
+// Hands a step's stage angles to the tangent's stages and keeps them for the frame.
+template <class Tangent, class V>
+struct TangentAndFrameStages {
+  Tangent& tangent;
+  StageAngles<V>& angles;
+  [[gnu::always_inline]] void operator()(int i, V right, V left) {
+    tangent(i, right, left);
+    angles(i, right, left);
+  }
+};
+
 // A lane's angle bounds, as OdeAngleBounds holds them.
 template <class V>
 struct LaneBounds {
@@ -248,8 +296,9 @@ bool sharesDrive(const LaneParams<V>& p, const LaneState<V>& y, std::uint32_t al
 
 // `steps` times ode::step for the running trajectories of the group of Ops's lanes from
 // `first` on; with kTangent, their tangents too by ode::tangentStep, those not lost;
-// with kBounds, their bounds widened by each new state.
-template <class Ops, bool kTangent, bool kBounds>
+// with kFrame, their frames by ode::frameStep, those not lost; with kBounds, their
+// bounds widened by each new state.
+template <class Ops, bool kTangent, bool kFrame, bool kBounds>
 void runGroup(std::span<OdeTrajectory> trajectories, const OdeBatchCarry& carry, std::size_t first,
               std::int64_t steps, OdeStepObserver* observer) {
   using V = typename Ops::V;
@@ -257,6 +306,9 @@ void runGroup(std::span<OdeTrajectory> trajectories, const OdeBatchCarry& carry,
   const std::size_t count = trajectories.size();
   const std::span<OdeTangent> tangents = carry.tangents;
   const std::span<OdeAngleBounds> bounds = carry.bounds;
+  const std::span<OdeTangentFrame> frames = carry.frames;
+  [[maybe_unused]] LaneFrame<V> fr{};
+  std::uint32_t framed = 0;  // the lanes whose frames are carried
   LaneParams<V> p{};
   LaneState<V> y{};
   LaneTangent<V> g{};
@@ -264,6 +316,7 @@ void runGroup(std::span<OdeTrajectory> trajectories, const OdeBatchCarry& carry,
   std::uint32_t alive = 0, carried = 0;
   for (int j = 0; j < N; ++j) {
     if constexpr (kTangent) parkTangent(g, j);
+    if constexpr (kFrame) parkFrame(fr, j);
     if (first + j >= count) continue;
     const OdeTrajectory& t = trajectories[first + j];
     if (t.error != 0) continue;
@@ -275,6 +328,12 @@ void runGroup(std::span<OdeTrajectory> trajectories, const OdeBatchCarry& carry,
       if (!tangents[first + j].lost) {
         carried |= 1u << j;
         setLane(g, j, tangents[first + j]);
+      }
+    }
+    if constexpr (kFrame) {
+      if (!frames[first + j].lost) {
+        framed |= 1u << j;
+        setLane(fr, j, frames[first + j]);
       }
     }
   }
@@ -305,17 +364,29 @@ void runGroup(std::span<OdeTrajectory> trajectories, const OdeBatchCarry& carry,
     } else {
       drives = stepDrives<Ops>(p, y.n);
     }
+    // Used by the frames' steps alone.
+    [[maybe_unused]] LaneFrame<V> nextFrame;
+    [[maybe_unused]] decltype(Ops::finite(V{})) frameGood{};
+    [[maybe_unused]] StageAngles<V> angles;
     if constexpr (kTangent) {
       // nextTangent's log sum is then g's, settled.
       TangentStages<Ops, V, true> tangent(p, g, pending ? &pendingSquare : nullptr);
-      step<Ops>(p, y, drives, drive, next, finite, tangent);
+      if constexpr (kFrame) {
+        TangentAndFrameStages<TangentStages<Ops, V, true>, V> both{tangent, angles};
+        step<Ops>(p, y, drives, drive, next, finite, both);
+      } else {
+        step<Ops>(p, y, drives, drive, next, finite, tangent);
+      }
       tangent.finish(nextTangent, good);
       pendingSquare = tangent.square();
       pending = true;
+    } else if constexpr (kFrame) {
+      step<Ops>(p, y, drives, drive, next, finite, angles);
     } else {
       NoStages none;
       step<Ops>(p, y, drives, drive, next, finite, none);
     }
+    if constexpr (kFrame) frameStep<Ops>(p, angles, fr, nextFrame, frameGood);
     // A lane whose step left the double range ends with the state and tangent it had.
     const std::uint32_t failed = alive & ~Ops::bits(finite);
     if (failed != 0) [[unlikely]] {
@@ -331,9 +402,29 @@ void runGroup(std::span<OdeTrajectory> trajectories, const OdeBatchCarry& carry,
           parkTangent(nextTangent, j);
           setLane(pendingSquare, j, 1);
         }
+        if constexpr (kFrame) {
+          if ((framed >> j) & 1u) frames[first + j] = frameOf(fr, j);
+          parkFrame(nextFrame, j);
+        }
       }
       alive &= ~failed;
       carried &= ~failed;
+      framed &= ~failed;
+    }
+    if constexpr (kFrame) {
+      // A frame that left the double range keeps what it had; its trajectory goes on.
+      const std::uint32_t lost = framed & ~Ops::bits(frameGood);
+      if (lost != 0) [[unlikely]] {
+        for (std::uint32_t bits = lost; bits != 0; bits &= bits - 1) {
+          const int j = __builtin_ctz(bits);
+          OdeTangentFrame& f = frames[first + j];
+          f = frameOf(fr, j);
+          f.lost = true;
+          parkFrame(nextFrame, j);
+        }
+        framed &= ~lost;
+      }
+      assign(fr, nextFrame);
     }
     if constexpr (kTangent) {
       // A tangent that left the double range keeps what it had; its trajectory goes on.
@@ -374,9 +465,14 @@ void runGroup(std::span<OdeTrajectory> trajectories, const OdeBatchCarry& carry,
         parkTangent(g, j);
         setLane(pendingSquare, j, 1);
       }
+      if constexpr (kFrame) {
+        if ((framed >> j) & 1u) frames[first + j] = frameOf(fr, j);
+        parkFrame(fr, j);
+      }
     }
     alive &= ~ended;
     carried &= ~ended;
+    framed &= ~ended;
   }
   for (std::uint32_t bits = alive; bits != 0; bits &= bits - 1) {
     const int j = __builtin_ctz(bits);
@@ -390,11 +486,29 @@ void runGroup(std::span<OdeTrajectory> trajectories, const OdeBatchCarry& carry,
     const int j = __builtin_ctz(bits);
     tangents[first + j] = tangentOf(g, j);
   }
+  if constexpr (kFrame) {
+    for (std::uint32_t bits = framed; bits != 0; bits &= bits - 1) {
+      const int j = __builtin_ctz(bits);
+      frames[first + j] = frameOf(fr, j);
+    }
+  }
+}
+
+// runGroup with the frames where `framed`.
+template <class Ops, bool kTangent, bool kBounds>
+void runGroupFramed(std::span<OdeTrajectory> trajectories, const OdeBatchCarry& carry,
+                    std::size_t first, std::int64_t steps, OdeStepObserver* observer, bool framed) {
+  if (framed) {
+    runGroup<Ops, kTangent, true, kBounds>(trajectories, carry, first, steps, observer);
+  } else {
+    runGroup<Ops, kTangent, false, kBounds>(trajectories, carry, first, steps, observer);
+  }
 }
 
 // `steps` times ode::step for every running trajectory, a group of Ops's lanes at a
 // time, with what `carry` holds (each span empty or one for each trajectory): each group
-// where some running trajectory's tangent is not lost carries those tangents too.
+// where some running trajectory's tangent (frame) is not lost carries those tangents
+// (frames) too.
 template <class Ops>
 void runBatch(std::span<OdeTrajectory> trajectories, std::int64_t steps, OdeStepObserver* observer,
               const OdeBatchCarry& carry = {}) {
@@ -403,18 +517,20 @@ void runBatch(std::span<OdeTrajectory> trajectories, std::int64_t steps, OdeStep
   const std::size_t count = trajectories.size();
   const bool bounded = !carry.bounds.empty();
   for (std::size_t first = 0; first < count; first += N) {
-    bool carries = false;
-    for (std::size_t i = first; i < first + N && i < count && !carry.tangents.empty(); ++i) {
-      carries = carries || (trajectories[i].error == 0 && !carry.tangents[i].lost);
+    bool carries = false, framed = false;
+    for (std::size_t i = first; i < first + N && i < count; ++i) {
+      if (trajectories[i].error != 0) continue;
+      carries = carries || (!carry.tangents.empty() && !carry.tangents[i].lost);
+      framed = framed || (!carry.frames.empty() && !carry.frames[i].lost);
     }
     if (carries && bounded) {
-      runGroup<Ops, true, true>(trajectories, carry, first, steps, observer);
+      runGroupFramed<Ops, true, true>(trajectories, carry, first, steps, observer, framed);
     } else if (carries) {
-      runGroup<Ops, true, false>(trajectories, carry, first, steps, observer);
+      runGroupFramed<Ops, true, false>(trajectories, carry, first, steps, observer, framed);
     } else if (bounded) {
-      runGroup<Ops, false, true>(trajectories, carry, first, steps, observer);
+      runGroupFramed<Ops, false, true>(trajectories, carry, first, steps, observer, framed);
     } else {
-      runGroup<Ops, false, false>(trajectories, carry, first, steps, observer);
+      runGroupFramed<Ops, false, false>(trajectories, carry, first, steps, observer, framed);
     }
   }
 }

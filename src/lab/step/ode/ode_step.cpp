@@ -8,6 +8,7 @@
 #include "lab/step/ode/ode_model.h"
 #include "lab/step/ode/ode_scalar_ops.h"
 #include "lab/step/ode/ode_tangent.h"
+#include "lab/step/ode/ode_tangent_frame.h"
 #include "lab/step/ode/ode_tangent_lanes.h"
 
 namespace pendula::lab {
@@ -76,8 +77,31 @@ OdeQuantity overflowOf(const ode::LaneState<double>& next) {
   return OdeQuantity::LeftVelocity;
 }
 
-// odeStep, and with `tangent` (null for none) its tangent step.
-OdeQuantity stepWith(const OdeParams& params, OdeState& state, OdeTangent* tangent) {
+// The frame through the step whose stage points are `stages`.
+void carryFrame(const ode::LaneParams<double>& p, const ode::StageAngles<double>& stages,
+                OdeTangentFrame& frame) {
+  ode::LaneFrame<double> f, next;
+  for (int k = 0; k < 4; ++k) {
+    for (int c = 0; c < 4; ++c) f.v[k][c] = frame.v[k][c];
+    f.logSum[k] = frame.logSum[k];
+  }
+  f.steps = static_cast<double>(frame.steps);
+  int good = 0;
+  ode::frameStep<ScalarOps>(p, stages, f, next, good);
+  if (!good) {
+    frame.lost = true;
+    return;
+  }
+  for (int k = 0; k < 4; ++k) {
+    for (int c = 0; c < 4; ++c) frame.v[k][c] = next.v[k][c];
+    frame.logSum[k] = next.logSum[k];
+  }
+  frame.steps = static_cast<std::int64_t>(next.steps);
+}
+
+// odeStep, and with `tangent` or `frame` (null for none) its tangent step.
+OdeQuantity stepWith(const OdeParams& params, OdeState& state, OdeTangent* tangent,
+                     OdeTangentFrame* frame = nullptr) {
   const ode::LaneParams<double> p = ode::laneParams(params);
   const ode::LaneState<double> y{state.right.turns,
                                  state.right.remainder,
@@ -107,6 +131,7 @@ OdeQuantity stepWith(const OdeParams& params, OdeState& state, OdeTangent* tange
       tangent->lost = true;
     }
   }
+  if (frame != nullptr && !frame->lost) carryFrame(p, stages, *frame);
   state.right = {next.rightTurns, next.rightRemainder};
   state.rightVelocity = next.rightVelocity;
   state.left = {next.leftTurns, next.leftRemainder};
@@ -123,6 +148,10 @@ OdeQuantity odeStep(const OdeParams& params, OdeState& state) {
 
 OdeQuantity odeStep(const OdeParams& params, OdeState& state, OdeTangent& tangent) {
   return stepWith(params, state, &tangent);
+}
+
+OdeQuantity odeStep(const OdeParams& params, OdeState& state, OdeTangentFrame& frame) {
+  return stepWith(params, state, nullptr, &frame);
 }
 
 }  // namespace pendula::lab

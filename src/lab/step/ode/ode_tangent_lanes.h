@@ -1,6 +1,7 @@
 // The ode model's tangent step on lanes: the linearisation of ode::step at its own stage
-// points, one code for every kernel as ode_lanes.h is, so that a lane's tangent and
-// log sum do not depend on the kernel.
+// points, for one tangent and for a frame of four kept orthonormal, one code for every
+// kernel as ode_lanes.h is, so that a lane's tangents and log sums do not depend on the
+// kernel.
 //
 // Besides what ode_lanes.h asks of an Ops class: cosine(V), by the same rule as the
 // sine; logarithm(V) and squareRoot(V), each giving the same bits in every kernel.
@@ -139,6 +140,73 @@ template <class Ops, class V>
   TangentStages<Ops, V> tangent(p, t);
   for (int i = 0; i < 4; ++i) tangent(i, stages.right[i], stages.left[i]);
   tangent.finish(next, good);
+}
+
+// A lane's four tangent vectors with their log sums and the count of the steps summed.
+template <class V>
+struct LaneFrame {
+  V v[4][4];
+  V logSum[4];
+  V steps;
+};
+
+// One vector through the step whose stage points have the cosines `cosRight` and
+// `cosLeft`, not normalised: the expressions of TangentStages, so that the first
+// vector's bits are its bits.
+template <class Ops, class V>
+[[gnu::always_inline]] inline void tangentImage(const LaneParams<V>& p, const V (&cosRight)[4],
+                                                const V (&cosLeft)[4], const V (&v)[4], V (&w)[4]) {
+  V d[4][4], x[4];
+  for (int i = 0; i < 4; ++i) {
+    if (i == 0) {
+      jacobianTimes(p, cosRight[i], cosLeft[i], v, d[i]);
+    } else {
+      jacobianTimes(p, cosRight[i], cosLeft[i], x, d[i]);
+    }
+    if (i < 3) along(v, i < 2 ? p.halfStep : p.step, d[i], x);
+  }
+  const V two = Ops::splat(2);
+  for (int c = 0; c < 4; ++c) {
+    w[c] = combined(v[c], d[0][c], d[1][c], d[2][c], d[3][c], p.sixthStep, two);
+  }
+}
+
+// The frame `f` through the step whose stage points are `stages`, into `next`; `good`
+// is the mask of the lanes whose four diagonal entries and vectors are finite (and the
+// entries positive): the others' `next` is not a frame.
+template <class Ops, class V>
+[[gnu::always_inline]] inline void frameStep(const LaneParams<V>& p, const StageAngles<V>& stages,
+                                             const LaneFrame<V>& f, LaneFrame<V>& next,
+                                             decltype(Ops::finite(V{}))& good) {
+  V cosRight[4], cosLeft[4];
+  for (int i = 0; i < 4; ++i) {
+    cosRight[i] = Ops::cosine(stages.right[i]);
+    cosLeft[i] = Ops::cosine(stages.left[i]);
+  }
+  V w[4][4];
+  for (int k = 0; k < 4; ++k) tangentImage<Ops>(p, cosRight, cosLeft, f.v[k], w[k]);
+  for (int k = 0; k < 4; ++k) {
+    // Modified Gram-Schmidt: each earlier vector's part taken out in turn.
+    for (int j = 0; j < k; ++j) {
+      const V(&q)[4] = next.v[j];
+      const V dot = ((q[0] * w[k][0] + q[1] * w[k][1]) + q[2] * w[k][2]) + q[3] * w[k][3];
+      for (int c = 0; c < 4; ++c) w[k][c] = w[k][c] - dot * q[c];
+    }
+    const V square =
+        ((w[k][0] * w[k][0] + w[k][1] * w[k][1]) + w[k][2] * w[k][2]) + w[k][3] * w[k][3];
+    const V norm = Ops::squareRoot(square);
+    for (int c = 0; c < 4; ++c) next.v[k][c] = w[k][c] / norm;
+    const V logNorm = Ops::logarithm(square) * Ops::splat(0.5);
+    next.logSum[k] = f.logSum[k] + logNorm;
+    // Finite for a finite positive square alone (as OdeTangent's), and then so is the
+    // vector.
+    if (k == 0) {
+      good = Ops::finite(logNorm);
+    } else {
+      good = good & Ops::finite(logNorm);
+    }
+  }
+  next.steps = f.steps + Ops::splat(1);
 }
 
 }  // namespace pendula::lab::ode

@@ -313,7 +313,8 @@ class Hdf5SweepFile : public SweepWriter {
     for (std::size_t c = 0; c < columns_.size(); ++c) {
       const std::string& name = columns_[c].name;
       writeText(datasets_[c], "units",
-                name == "lyapunov"                       ? "1/time"
+                name.starts_with("lyapunov")             ? "1/time"
+                : name == "kaplan_yorke"                 ? "dimensions (no unit)"
                 : name == "period"                       ? "drive periods (0: none found)"
                 : columns_[c].kind == ColumnKind::Motion ? "0 oscillating, 1 rotating"
                                                          : "rad");

@@ -16,7 +16,8 @@ namespace pendula::lab {
 //   "points" and "overflowed" (the last two written at finish);
 // - for each varied value a float32 dataset of its name holding its grid values;
 // - one dataset per measure column over the grid's shape (COUNT, or COUNT1 x COUNT2, the
-//   last axis fastest), float64 for "lyapunov", float32 otherwise; a motion dataset
+//   last axis fastest), float64 for "lyapunov" and the spectrum's "lyapunov1" to "lyapunov4" and
+//   "kaplan_yorke", float32 otherwise; a motion dataset
 //   holds 0 for oscillating and 1 for rotating; an overflowed point is NaN everywhere;
 // - "point_overflowed" (uint8 over the grid's shape): 1 where the run overflowed;
 // - with the section measure, "section_start" and "section_count" (int64 over the grid's

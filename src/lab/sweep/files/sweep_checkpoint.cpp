@@ -80,6 +80,11 @@ bool fitsSweep(const PointResult& r, const SweepSettings& settings) {
   if (r.overflowed) return r.period == 0 && r.sections.empty();
   if (r.period < 0 || r.period > kMaxPeriod || (!m.period && r.period != 0)) return false;
   if (!finite(r.lyapunov)) return false;
+  if (r.hasSpectrum != m.spectrum) return false;
+  for (const double exponent : r.spectrum) {
+    if (!finite(exponent)) return false;
+  }
+  if (!(r.kaplanYorke >= 0 && r.kaplanYorke <= 4)) return false;
   for (const AngleRange& range : {r.right, r.left}) {
     if (!finite(range.min) || !finite(range.max) || range.min > range.max) return false;
   }
@@ -117,8 +122,8 @@ std::string SweepCheckpoint::identity(const SweepSettings& settings) {
   text << "ignore " << settings.ignore << "\nstore " << settings.store << "\nsections "
        << m.sections << "\nmeasures" << (m.section ? " section" : "")
        << (m.lyapunov ? " lyapunov" : "") << (m.period ? " period" : "")
-       << (m.range ? " range" : "") << "\nsection " << bits(m.sectionPhase) << "\nperiod-tolerance "
-       << doubleBits(m.periodTolerance) << '\n'
+       << (m.range ? " range" : "") << (m.spectrum ? " spectrum" : "") << "\nsection "
+       << bits(m.sectionPhase) << "\nperiod-tolerance " << doubleBits(m.periodTolerance) << '\n'
        << kLastLine;
   return text.str();
 }

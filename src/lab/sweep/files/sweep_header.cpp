@@ -28,6 +28,7 @@ std::string measureNames(const SweepMeasures& measures) {
   add(measures.lyapunov, "lyapunov");
   add(measures.range, "range");
   add(measures.period, "period");
+  add(measures.spectrum, "spectrum");
   return names;
 }
 

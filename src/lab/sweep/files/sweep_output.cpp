@@ -44,6 +44,18 @@ std::vector<MeasureColumn> measureColumns(const SweepMeasures& measures, LabMode
     columns.push_back(
         {"period", ColumnKind::Float, [](const PointResult& r) { return double(r.period); }});
   }
+  if (measures.spectrum) {
+    columns.push_back(
+        {"lyapunov1", ColumnKind::Double, [](const PointResult& r) { return r.spectrum[0]; }});
+    columns.push_back(
+        {"lyapunov2", ColumnKind::Double, [](const PointResult& r) { return r.spectrum[1]; }});
+    columns.push_back(
+        {"lyapunov3", ColumnKind::Double, [](const PointResult& r) { return r.spectrum[2]; }});
+    columns.push_back(
+        {"lyapunov4", ColumnKind::Double, [](const PointResult& r) { return r.spectrum[3]; }});
+    columns.push_back(
+        {"kaplan_yorke", ColumnKind::Double, [](const PointResult& r) { return r.kaplanYorke; }});
+  }
   return columns;
 }
 

@@ -206,6 +206,8 @@ class CsvReader : public SweepFileReader {
         settings_.measures.range = true;
       } else if (name == "period") {
         settings_.measures.period = true;
+      } else if (name == "spectrum") {
+        settings_.measures.spectrum = true;
       } else {
         fail("the measure " + quotedText(name) + " is none of a sweep's");
       }
@@ -315,6 +317,13 @@ class CsvReader : public SweepFileReader {
       const std::string& text = fields[i];
       if (name == "lyapunov") {
         result.lyapunov = numberIn<double>(text, name);
+      } else if (name.size() == 9 && name.starts_with("lyapunov") && name[8] >= '1' &&
+                 name[8] <= '4') {
+        result.hasSpectrum = true;
+        result.spectrum[name[8] - '1'] = numberIn<double>(text, name);
+      } else if (name == "kaplan_yorke") {
+        result.hasSpectrum = true;
+        result.kaplanYorke = numberIn<double>(text, name);
       } else if (name == "period") {
         result.period = static_cast<int>(numberIn<std::int64_t>(text, name));
       } else if (name == "right_angle_min") {

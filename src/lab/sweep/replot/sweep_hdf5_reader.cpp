@@ -63,6 +63,7 @@ class Hdf5Reader : public SweepFileReader {
     m.lyapunov = hasDataset("lyapunov");
     m.range = hasDataset("right_motion");
     m.period = hasDataset("period");
+    m.spectrum = hasDataset("kaplan_yorke");
     m.section = hasDataset("section_start");
     if (hasAttribute("sections")) m.sections = static_cast<std::int64_t>(number("sections"));
     if (hasAttribute("section_phase")) m.sectionPhase = number("section_phase");
@@ -85,6 +86,12 @@ class Hdf5Reader : public SweepFileReader {
       std::vector<double> lyapunov, period, rightMin, rightMax, leftMin, leftMax, starts, counts;
       if (m.lyapunov) lyapunov = gridPiece("lyapunov", first, n);
       if (m.period) period = gridPiece("period", first, n);
+      static const char* const kSpectrum[] = {"lyapunov1", "lyapunov2", "lyapunov3", "lyapunov4",
+                                              "kaplan_yorke"};
+      std::vector<double> spectrum[5];
+      if (m.spectrum) {
+        for (int k = 0; k < 5; ++k) spectrum[k] = gridPiece(kSpectrum[k], first, n);
+      }
       if (m.range) {
         rightMin = gridPiece("right_angle_min", first, n);
         rightMax = gridPiece("right_angle_max", first, n);
@@ -99,6 +106,11 @@ class Hdf5Reader : public SweepFileReader {
         PointResult& r = block[i];
         r.overflowed = overflowed[i] != 0;
         if (m.lyapunov) r.lyapunov = lyapunov[i];
+        if (m.spectrum && !r.overflowed) {
+          r.hasSpectrum = true;
+          for (int k = 0; k < 4; ++k) r.spectrum[k] = spectrum[k][i];
+          r.kaplanYorke = spectrum[4][i];
+        }
         if (m.period) r.period = std::isfinite(period[i]) ? static_cast<int>(period[i]) : 0;
         if (m.range) {
           r.right = {rightMin[i], rightMax[i]};

@@ -69,9 +69,19 @@ PointResult measureOdePoint(const SweepInputs& inputs, std::int64_t ignore, std:
   const std::int64_t steps = measuredSteps(store, measures, maxSteps);
   for (std::int64_t n = 1; n <= steps && !measurer.finished(); ++n) {
     if (n % kStopCheckSteps == 0) checkStop();
-    const OdeQuantity overflow = measurer.carriesTangent()
-                                     ? odeStep(run.params, run.state, measurer.tangent())
-                                     : odeStep(run.params, run.state);
+    OdeQuantity overflow = OdeQuantity::None;
+    if (measurer.carriesFrame()) {
+      // The frame's step gives the state the same bits; the tangent, if measured too,
+      // goes through its own step from the state before.
+      if (measurer.carriesTangent()) {
+        OdeState again = run.state;
+        odeStep(run.params, again, measurer.tangent());
+      }
+      overflow = odeStep(run.params, run.state, measurer.frame());
+    } else {
+      overflow = measurer.carriesTangent() ? odeStep(run.params, run.state, measurer.tangent())
+                                           : odeStep(run.params, run.state);
+    }
     if (overflow != OdeQuantity::None) return overflowedPoint();
     measurer.after(run.state);
   }
@@ -104,15 +114,18 @@ std::vector<PointResult> measureOdeBatch(std::span<const SweepInputs> inputs, st
   for (std::size_t i = 0; i < count; ++i) {
     measurers.emplace_back(measures, live[i].params, live[i].state);
   }
-  // What the measured steps carry beside the live trajectories: the tangents, and the
-  // bounds of the angles, which are the range.
+  // What the measured steps carry beside the live trajectories: the tangents, the
+  // frames, and the bounds of the angles, which are the range.
   const bool tangents = measures.lyapunov;
+  const bool frames = measures.spectrum;
   std::vector<OdeTangent> tangent(tangents ? live.size() : 0);
+  std::vector<OdeTangentFrame> frame(frames ? live.size() : 0);
   std::vector<OdeAngleBounds> bounds(live.size());
   // Drops trajectory k from the live ones, keeping what its measures say.
   const auto retire = [&](std::size_t k) {
     const std::size_t point = owner[k];
     if (tangents) measurers[point].tangent() = tangent[k];
+    if (frames) measurers[point].frame() = frame[k];
     measurers[point].addToRange(bounds[k]);
     results[point] = live[k].error == kOverflow ? overflowedPoint() : measurers[point].result();
     live[k] = live.back();
@@ -125,6 +138,10 @@ std::vector<PointResult> measureOdeBatch(std::span<const SweepInputs> inputs, st
       tangent[k] = tangent.back();
       tangent.pop_back();
     }
+    if (frames) {
+      frame[k] = frame.back();
+      frame.pop_back();
+    }
   };
   for (std::size_t k = live.size(); k-- > 0;) {
     if (live[k].error != 0) retire(k);
@@ -136,7 +153,7 @@ std::vector<PointResult> measureOdeBatch(std::span<const SweepInputs> inputs, st
   for (std::int64_t n = 0; n < steps && !live.empty();) {
     checkStop();
     const std::int64_t stretch = std::min(kStopCheckSteps, steps - n);
-    odeStepBatch(live, OdeBatchCarry{tangent, bounds}, stretch, watching);
+    odeStepBatch(live, OdeBatchCarry{tangent, bounds, frame}, stretch, watching);
     n += stretch;
     for (std::size_t k = live.size(); k-- > 0;) {
       if (live[k].error != 0 || measurers[owner[k]].finished()) retire(k);
