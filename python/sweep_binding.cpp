@@ -111,6 +111,7 @@ py::dict sweep(const py::dict& texts, const std::vector<std::string>& vary,
   }
   py::dict data;
   for (const FilledColumn& filled : columns) {
+    // A motion (0 or 1) and a period are floats in either model, as the files hold them.
     const bool asFloat = filled.column.kind != lab::ColumnKind::Double;
     data[filled.column.name.c_str()] = valuesArray(filled.values, asFloat).reshape(shape);
   }

@@ -44,6 +44,7 @@ def _option(name):
 
 def _python_names(message):
     """The lab's message with its options named as this module's keywords."""
+    message = re.sub(r"--vary ([a-z][a-z-]*)", lambda m: "vary " + m.group(1).replace("-", "_"), message)
     return re.sub(r"--([a-z][a-z0-9-]*)", lambda m: m.group(1).replace("-", "_"), message)
 
 

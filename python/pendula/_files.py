@@ -8,8 +8,10 @@ import numpy as np
 _COLLECT_COLUMNS = ("step", "time", "right_angle", "right_velocity", "left_angle", "left_velocity")
 # The columns that hold whole numbers in any model.
 _WHOLE = {"step", "section_step"}
-# The sweep columns that are doubles in the program model too.
+# The sweep columns that are doubles in the program model too, and those that are floats
+# in the ode model too (a count and a 0 or 1).
 _DOUBLE_IN_PROGRAM = {"lyapunov"}
+_FLOAT_IN_ODE = {"period", "right_motion", "left_motion"}
 _MOTION_WORDS = {"oscillating": 0.0, "rotating": 1.0}
 # The most bytes read from one file: what a run can write, with room.
 _MAX_BYTES = 1 << 34
@@ -129,7 +131,7 @@ def _read_csv(path, text):
         if name in _WHOLE:
             columns[name] = np.array([int(f) if f else -1 for f in fields], dtype=np.int64)
             continue
-        single = program and name not in _DOUBLE_IN_PROGRAM
+        single = name not in _DOUBLE_IN_PROGRAM if program else name in _FLOAT_IN_ODE
         dtype = np.float32 if single else np.float64
         values = np.empty(len(fields), dtype=dtype)
         for i, field in enumerate(fields):
