@@ -16,6 +16,8 @@ packages=(
   libplplot-dev plplot-driver-cairo libfftw3-dev libsleef-dev
   libhdf5-dev libopenmpi-dev openmpi-bin libomp-dev
   xppaut
+  pybind11-dev python3-dev python3-numpy python3-pytest python3-nbclient python3-nbformat
+  python3-ipykernel python3-matplotlib
 )
 
 missing=()

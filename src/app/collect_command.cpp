@@ -13,6 +13,7 @@
 #include "lab/base/model_input_fields.h"
 #include "lab/base/same_file.h"
 #include "lab/collect/collect.h"
+#include "lab/collect/collect_options.h"
 #include "lab/collect/collect_run.h"
 #include "lab/figure/plot_figure.h"
 #include "lab/plot/plot_run.h"
@@ -57,59 +58,22 @@ struct CollectStorage {
 
   lab::CollectSettings settings() const {
     lab::CollectSettings s;
-    const std::optional<lab::LabModel> chosen = lab::labModelNamed(model);
-    if (!chosen) {
-      throw lab::UsageError("--model takes program or ode, not " + lab::inQuotes(model));
-    }
-    s.labModel = *chosen;
-    const bool ode = s.labModel == lab::LabModel::Ode;
+    lab::CollectTexts texts;
+    texts.model = model;
     for (std::size_t i = 0; i < lab::kModelInputFields.size(); ++i) {
-      const lab::ModelInputField& field = lab::kModelInputFields[i];
-      if (!given(modelOptions[i])) continue;
-      const std::string option = std::string("--") + field.name;
-      if (ode) {
-        s.odeInputs.*field.odeMember = lab::readOdeValue(option, values[i], field.range);
-      } else {
-        s.model.*field.member = lab::readModelValue(option, values[i], field.range);
-      }
+      if (given(modelOptions[i])) texts.values[i] = values[i];
     }
-    if (ode && referenceStep) {
-      throw lab::UsageError(
-          "--reference-step is a step of the program model: give --model program");
-    }
-    if (!ode && (given(integratorOption) || given(toleranceOption))) {
-      throw lab::UsageError(std::string(given(integratorOption) ? "--integrator" : "--tolerance") +
-                            " chooses how the ode model advances: give --model ode");
-    }
-    if (given(integratorOption)) {
-      const std::optional<lab::OdeIntegrator> named = lab::odeIntegratorNamed(integrator);
-      if (!named) {
-        throw lab::UsageError("--integrator takes rk4, rkf78, dopri5 or bulirsch-stoer, not " +
-                              lab::inQuotes(integrator));
-      }
-      s.integrator = *named;
-    }
-    if (given(toleranceOption)) {
-      if (s.integrator == lab::OdeIntegrator::Rk4) {
-        throw lab::UsageError("--tolerance is the adaptive integrators': give --integrator too");
-      }
-      s.tolerance = lab::readOdeValue("--tolerance", tolerance, lab::ValueRange::Positive);
-      if (s.tolerance < 1e-15 || s.tolerance > 1e-2) {
-        throw lab::UsageError("--tolerance takes a number from 1e-15 to 0.01, not " +
-                              lab::inQuotes(tolerance));
-      }
-    }
-    if (given(ignoreOption)) s.ignore = lab::readCount("--ignore", ignore, 0, lab::kMaxCount);
-    if (given(storeOption)) s.store = lab::readCount("--store", store, 1, lab::kMaxCount);
-    if (given(everyOption)) s.every = lab::readCount("--every", every, 1, lab::kMaxCount);
-    if (given(sectionOption)) {
-      if (section.empty()) {
-        s.sectionPhase = 0.0;
-      } else {
-        s.sectionPhase = ode ? lab::readOdeValue("--section", section, lab::ValueRange::Any)
-                             : lab::readModelValue("--section", section, lab::ValueRange::Any);
-      }
-    }
+    const auto text = [](CLI::Option* option, const std::string& value) {
+      return given(option) ? std::optional<std::string>(value) : std::nullopt;
+    };
+    texts.integrator = text(integratorOption, integrator);
+    texts.tolerance = text(toleranceOption, tolerance);
+    texts.ignore = text(ignoreOption, ignore);
+    texts.store = text(storeOption, store);
+    texts.every = text(everyOption, every);
+    texts.section = text(sectionOption, section);
+    texts.referenceStep = referenceStep;
+    lab::readCollectTexts(texts, s);
     if (given(leftOption) && noLeft) throw lab::UsageError("give either --left or --no-left");
     if (given(rightOption) && noRight) {
       throw lab::UsageError("give either --right or --no-right");
@@ -124,7 +88,6 @@ struct CollectStorage {
     if (given(csvOption)) s.csvFile = csv;
     if (given(recordOption)) s.recordFile = record;
     s.quiet = quiet;
-    s.referenceStep = referenceStep;
     return s;
   }
 };

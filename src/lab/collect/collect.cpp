@@ -114,6 +114,7 @@ void collectProgram(const CollectSettings& settings, const RunOutputs& outputs,
   }
   std::vector<SampleObserver*> observers;
   for (const auto& writer : writers) observers.push_back(writer.get());
+  if (outputs.programSamples) observers.push_back(outputs.programSamples);
   ClockWatch clock(settings.model.stepSize);
   runCollection(settings.model, settings.ignore, settings.store,
                 chooseStepper(settings.referenceStep), observers, counter, &clock);
@@ -134,6 +135,7 @@ void collectOde(const CollectSettings& settings, const RunOutputs& outputs, Step
   }
   std::vector<OdeSampleObserver*> observers;
   for (const auto& writer : writers) observers.push_back(writer.get());
+  if (outputs.odeSamples) observers.push_back(outputs.odeSamples);
   runOdeCollection(settings.odeInputs, settings.ignore, settings.store, observers, counter,
                    settings.integrator, settings.tolerance);
 }

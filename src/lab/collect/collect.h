@@ -6,6 +6,7 @@
 
 #include "lab/collect/collect_run.h"
 #include "lab/collect/collect_settings.h"
+#include "lab/collect/ode_collect_run.h"
 #include "lab/record/text_output.h"
 
 namespace pendula::lab {
@@ -15,6 +16,9 @@ struct RunOutputs {
   TextOutput* left = nullptr;
   TextOutput* right = nullptr;
   TextOutput* csv = nullptr;
+  // An observer that takes the samples beside the files, of the run's model.
+  SampleObserver* programSamples = nullptr;
+  OdeSampleObserver* odeSamples = nullptr;
 };
 
 // Checks what the options alone cannot: a section needs a drive, no file twice. Throws

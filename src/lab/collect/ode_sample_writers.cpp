@@ -11,27 +11,18 @@ void OdeDatWriter::sample(std::int64_t, const OdeState& state) {
   lines_.add(printedForm(angle.value(), NumberKind::Double));
 }
 
-OdeCsvWriter::OdeCsvWriter(TextOutput& output, std::int64_t every,
-                           std::optional<double> sectionPhase, const std::string& header)
-    : output_(output), every_(every), phase_(sectionPhase) {
-  output_.write(header);
-  output_.write(kCsvHeader);
-}
-
-void OdeCsvWriter::start(const OdeParams& params, const OdeState& state) {
+void OdeCsvRows::start(const OdeParams& params, const OdeState& state) {
   params_ = params;
   previous_ = state;
 }
 
-void OdeCsvWriter::row(std::int64_t step, double time, const TurnAngle& right, double rightVelocity,
-                       const TurnAngle& left, double leftVelocity) {
+void OdeCsvRows::row(std::int64_t step, double time, const TurnAngle& right, double rightVelocity,
+                     const TurnAngle& left, double leftVelocity) {
   if (++rows_ % every_ != 0) return;
-  text_.clear();
-  appendCsvRow(text_, step, time, right.value(), rightVelocity, left.value(), leftVelocity);
-  output_.write(text_);
+  keep(step, time, right, rightVelocity, left, leftVelocity);
 }
 
-void OdeCsvWriter::sample(std::int64_t n, const OdeState& state) {
+void OdeCsvRows::sample(std::int64_t n, const OdeState& state) {
   if (!phase_) {
     row(n, odeTime(params_, state.step), state.right, state.rightVelocity, state.left,
         state.leftVelocity);
@@ -45,6 +36,20 @@ void OdeCsvWriter::sample(std::int64_t n, const OdeState& state) {
     row(p.step - offset, p.time, p.right, p.rightVelocity, p.left, p.leftVelocity);
   }
   previous_ = state;
+}
+
+OdeCsvWriter::OdeCsvWriter(TextOutput& output, std::int64_t every,
+                           std::optional<double> sectionPhase, const std::string& header)
+    : OdeCsvRows(every, sectionPhase), output_(output) {
+  output_.write(header);
+  output_.write(kCsvHeader);
+}
+
+void OdeCsvWriter::keep(std::int64_t step, double time, const TurnAngle& right,
+                        double rightVelocity, const TurnAngle& left, double leftVelocity) {
+  text_.clear();
+  appendCsvRow(text_, step, time, right.value(), rightVelocity, left.value(), leftVelocity);
+  output_.write(text_);
 }
 
 }  // namespace pendula::lab

@@ -27,26 +27,43 @@ class OdeDatWriter : public OdeSampleObserver {
   DatLines lines_;
 };
 
-class OdeCsvWriter : public OdeSampleObserver {
+// The rows of an ode collection's CSV, as CsvRows chooses them, each handed to keep().
+class OdeCsvRows : public OdeSampleObserver {
  public:
-  // `header` (comment lines) comes before the header row; none by default.
-  OdeCsvWriter(TextOutput& output, std::int64_t every, std::optional<double> sectionPhase,
-               const std::string& header = "");
+  OdeCsvRows(std::int64_t every, std::optional<double> sectionPhase)
+      : every_(every), phase_(sectionPhase) {}
   void start(const OdeParams& params, const OdeState& state) override;
   void sample(std::int64_t n, const OdeState& state) override;
+
+ protected:
+  virtual void keep(std::int64_t step, double time, const TurnAngle& right, double rightVelocity,
+                    const TurnAngle& left, double leftVelocity) = 0;
 
  private:
   void row(std::int64_t step, double time, const TurnAngle& right, double rightVelocity,
            const TurnAngle& left, double leftVelocity);
 
-  TextOutput& output_;
   std::int64_t every_;
   std::optional<double> phase_;
   std::int64_t rows_ = 0;
   OdeParams params_;
   OdeState previous_;
-  std::string text_;
   std::vector<OdeCrossing> points_;
+};
+
+class OdeCsvWriter : public OdeCsvRows {
+ public:
+  // `header` (comment lines) comes before the header row; none by default.
+  OdeCsvWriter(TextOutput& output, std::int64_t every, std::optional<double> sectionPhase,
+               const std::string& header = "");
+
+ protected:
+  void keep(std::int64_t step, double time, const TurnAngle& right, double rightVelocity,
+            const TurnAngle& left, double leftVelocity) override;
+
+ private:
+  TextOutput& output_;
+  std::string text_;
 };
 
 }  // namespace pendula::lab

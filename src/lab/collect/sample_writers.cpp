@@ -18,27 +18,18 @@ void DatWriter::sample(std::int64_t, const SimState& state) {
   lines_.add(printedForm(pendulum_ == Pendulum::Left ? state.leftAngle : state.rightAngle));
 }
 
-CsvWriter::CsvWriter(TextOutput& output, std::int64_t every, std::optional<float> sectionPhase,
-                     const std::string& header)
-    : output_(output), every_(every), phase_(sectionPhase) {
-  output_.write(header);
-  output_.write(kCsvHeader);
-}
-
-void CsvWriter::start(const PendulumParams& params, const SimState& state) {
+void CsvRows::start(const PendulumParams& params, const SimState& state) {
   params_ = params;
   previous_ = state;
 }
 
-void CsvWriter::row(std::int64_t step, float time, float rightAngle, float rightVelocity,
-                    float leftAngle, float leftVelocity) {
+void CsvRows::row(std::int64_t step, float time, float rightAngle, float rightVelocity,
+                  float leftAngle, float leftVelocity) {
   if (++rows_ % every_ != 0) return;
-  text_.clear();
-  appendCsvRow(text_, step, time, rightAngle, rightVelocity, leftAngle, leftVelocity);
-  output_.write(text_);
+  keep(step, time, rightAngle, rightVelocity, leftAngle, leftVelocity);
 }
 
-void CsvWriter::sample(std::int64_t n, const SimState& state) {
+void CsvRows::sample(std::int64_t n, const SimState& state) {
   if (!phase_) {
     row(n, state.time, state.rightAngle, state.rightVelocity, state.leftAngle, state.leftVelocity);
     return;
@@ -47,12 +38,26 @@ void CsvWriter::sample(std::int64_t n, const SimState& state) {
   previous_ = state;
 }
 
-void CsvWriter::sections(std::int64_t n, const SimState& now) {
+void CsvRows::sections(std::int64_t n, const SimState& now) {
   points_.clear();
   appendSectionPoints(params_, *phase_, n, previous_, now, points_);
   for (const SectionCrossing& p : points_) {
     row(p.step, p.time, p.rightAngle, p.rightVelocity, p.leftAngle, p.leftVelocity);
   }
+}
+
+CsvWriter::CsvWriter(TextOutput& output, std::int64_t every, std::optional<float> sectionPhase,
+                     const std::string& header)
+    : CsvRows(every, sectionPhase), output_(output) {
+  output_.write(header);
+  output_.write(kCsvHeader);
+}
+
+void CsvWriter::keep(std::int64_t step, float time, float rightAngle, float rightVelocity,
+                     float leftAngle, float leftVelocity) {
+  text_.clear();
+  appendCsvRow(text_, step, time, rightAngle, rightVelocity, leftAngle, leftVelocity);
+  output_.write(text_);
 }
 
 }  // namespace pendula::lab

@@ -42,31 +42,48 @@ class DatWriter : public SampleObserver {
   DatLines lines_;
 };
 
-// One row per sample, or per crossing of the drive phase `sectionPhase` (mod 2 pi),
-// keeping every `every`-th row. Floats in the shortest form that reads back to the same
-// bits. A section row's state is the cubic Hermite interpolation between the two steps
-// around the crossing; its step is the nearer of the two.
-class CsvWriter : public SampleObserver {
+// The rows of a collection's CSV: one per sample, or per crossing of the drive phase
+// `sectionPhase` (mod 2 pi), keeping every `every`-th row, each handed to keep(). A
+// section row's state is the cubic Hermite interpolation between the two steps around
+// the crossing; its step is the nearer of the two.
+class CsvRows : public SampleObserver {
  public:
-  // `header` (comment lines) comes before the header row; none by default.
-  CsvWriter(TextOutput& output, std::int64_t every, std::optional<float> sectionPhase,
-            const std::string& header = "");
+  CsvRows(std::int64_t every, std::optional<float> sectionPhase)
+      : every_(every), phase_(sectionPhase) {}
   void start(const PendulumParams& params, const SimState& state) override;
   void sample(std::int64_t n, const SimState& state) override;
+
+ protected:
+  virtual void keep(std::int64_t step, float time, float rightAngle, float rightVelocity,
+                    float leftAngle, float leftVelocity) = 0;
 
  private:
   void row(std::int64_t step, float time, float rightAngle, float rightVelocity, float leftAngle,
            float leftVelocity);
   void sections(std::int64_t n, const SimState& state);
 
-  TextOutput& output_;
   std::int64_t every_;
   std::optional<float> phase_;
   std::int64_t rows_ = 0;
   PendulumParams params_;
   SimState previous_;
-  std::string text_;
   std::vector<SectionCrossing> points_;
+};
+
+// The CSV's rows as text, floats in the shortest form that reads back to the same bits.
+class CsvWriter : public CsvRows {
+ public:
+  // `header` (comment lines) comes before the header row; none by default.
+  CsvWriter(TextOutput& output, std::int64_t every, std::optional<float> sectionPhase,
+            const std::string& header = "");
+
+ protected:
+  void keep(std::int64_t step, float time, float rightAngle, float rightVelocity, float leftAngle,
+            float leftVelocity) override;
+
+ private:
+  TextOutput& output_;
+  std::string text_;
 };
 
 }  // namespace pendula::lab

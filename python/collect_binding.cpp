@@ -1,0 +1,180 @@
+// pendula.collect in C++: a collection run whose CSV rows go into arrays and, as the
+// command line would write them, into kept CSV bytes, and the record of that CSV.
+#include "collect_binding.h"
+
+#include <pybind11/numpy.h>
+#include <pybind11/stl.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "lab/base/lab_errors.h"
+#include "lab/base/model_input_fields.h"
+#include "lab/collect/collect.h"
+#include "lab/collect/collect_options.h"
+#include "lab/collect/csv_run_header.h"
+#include "lab/collect/run_record.h"
+#include "lab/collect/sample_columns.h"
+#include "lab/record/recorded_output.h"
+#include "lab/record/text_output.h"
+#include "stop_and_errors.h"
+
+namespace py = pybind11;
+
+namespace pendula::python {
+
+namespace {
+
+// The CSV's bytes kept in memory, counted and hashed as a file's would be.
+class KeptText : public lab::TextOutput {
+ public:
+  void write(std::string_view bytes) override {
+    account(bytes);
+    text_.append(bytes);
+  }
+  void finish() override { seal(); }
+  const std::string& name() const override { return name_; }
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string name_ = "-";
+  std::string text_;
+};
+
+struct CollectRun {
+  lab::CollectSettings settings;
+  KeptText csv;
+  lab::SampleColumns<float> program;
+  lab::SampleColumns<double> ode;
+  std::vector<std::string> notes;
+
+  bool isOde() const { return settings.labModel == lab::LabModel::Ode; }
+};
+
+template <typename Number>
+py::array columnArray(const std::vector<Number>& column, py::handle owner) {
+  return py::array_t<Number>({static_cast<py::ssize_t>(column.size())}, column.data(), owner);
+}
+
+template <typename Number>
+py::dict columnsOf(const lab::SampleColumns<Number>& c, py::handle owner) {
+  py::dict arrays;
+  arrays["step"] = columnArray(c.step, owner);
+  arrays["time"] = columnArray(c.time, owner);
+  arrays["right_angle"] = columnArray(c.rightAngle, owner);
+  arrays["right_velocity"] = columnArray(c.rightVelocity, owner);
+  arrays["left_angle"] = columnArray(c.leftAngle, owner);
+  arrays["left_velocity"] = columnArray(c.leftVelocity, owner);
+  return arrays;
+}
+
+std::optional<std::string> textOf(const py::dict& texts, const char* key) {
+  if (!texts.contains(key) || texts[key].is_none()) return std::nullopt;
+  return texts[key].cast<std::string>();
+}
+
+// Runs the collection the texts ask for; a bad value raises ValueError.
+std::unique_ptr<CollectRun> collect(const py::dict& texts) {
+  auto run = std::make_unique<CollectRun>();
+  lab::CollectTexts choices;
+  if (auto model = textOf(texts, "model")) choices.model = *model;
+  for (std::size_t i = 0; i < lab::kModelInputFields.size(); ++i) {
+    choices.values[i] = textOf(texts, lab::kModelInputFields[i].name);
+  }
+  choices.integrator = textOf(texts, "integrator");
+  choices.tolerance = textOf(texts, "tolerance");
+  choices.ignore = textOf(texts, "ignore");
+  choices.store = textOf(texts, "store");
+  choices.every = textOf(texts, "every");
+  choices.section = textOf(texts, "section");
+  choices.referenceStep = texts.contains("reference-step") && texts["reference-step"].cast<bool>();
+  lab::CollectSettings& settings = run->settings;
+  try {
+    lab::readCollectTexts(choices, settings);
+    settings.leftFile.reset();
+    settings.rightFile.reset();
+    settings.csvFile = "-";
+    lab::checkSettings(settings);
+  } catch (const lab::UsageError& error) {
+    throw py::value_error(error.what());
+  }
+  settings.csvHeader = lab::csvRunHeader(settings);
+  settings.quiet = true;
+  const auto rows = static_cast<std::size_t>(lab::sampledRows(settings.store, settings.every));
+  std::optional<lab::CsvColumns> programRows;
+  std::optional<lab::OdeCsvColumns> odeRows;
+  lab::RunOutputs outputs;
+  outputs.csv = &run->csv;
+  if (run->isOde()) {
+    if (!settings.sectionPhase) run->ode.reserve(rows);
+    odeRows.emplace(run->ode, settings.every, settings.sectionPhase);
+    outputs.odeSamples = &*odeRows;
+  } else {
+    if (!settings.sectionPhase) run->program.reserve(rows);
+    std::optional<float> phase;
+    if (settings.sectionPhase) phase = static_cast<float>(*settings.sectionPhase);
+    programRows.emplace(run->program, settings.every, phase);
+    outputs.programSamples = &*programRows;
+  }
+  std::string overflow;
+  runStoppable([&] {
+    try {
+      lab::collectInto(settings, outputs, nullptr, &run->notes);
+    } catch (const lab::OverflowError& error) {
+      overflow = error.what();
+    }
+  });
+  // pybind11 raises std::overflow_error as Python's OverflowError.
+  if (!overflow.empty()) throw std::overflow_error(overflow);
+  return run;
+}
+
+// The record the command line writes for this run's CSV at `csvPath` beside a record at
+// `recordPath`.
+std::string recordOf(const CollectRun& run, const std::string& csvPath,
+                     const std::string& recordPath, const std::vector<std::string>& commandLine) {
+  lab::CollectSettings settings = run.settings;
+  settings.csvFile = csvPath;
+  settings.recordFile = recordPath;
+  const lab::RecordedOutput csv{"csv", lab::pathForRecord(csvPath, recordPath), run.csv.bytes(),
+                                run.csv.sha256()};
+  return lab::recordText(settings, commandLine, {csv}, run.notes);
+}
+
+py::dict paramsOf(const CollectRun& run) {
+  py::dict params;
+  for (const lab::ModelInputField& field : lab::kModelInputFields) {
+    std::string key = field.name;
+    for (char& c : key) c = c == '-' ? '_' : c;
+    if (run.isOde()) {
+      params[key.c_str()] = run.settings.odeInputs.*field.odeMember;
+    } else {
+      params[key.c_str()] = static_cast<double>(run.settings.model.*field.member);
+    }
+  }
+  return params;
+}
+
+}  // namespace
+
+void bindCollect(py::module_& module) {
+  py::class_<CollectRun>(module, "CollectRun")
+      .def("columns",
+           [](py::object self) {
+             const auto& run = self.cast<const CollectRun&>();
+             return run.isOde() ? columnsOf(run.ode, self) : columnsOf(run.program, self);
+           })
+      .def("csv_bytes", [](const CollectRun& run) { return py::bytes(run.csv.text()); })
+      .def("csv_header", [](const CollectRun& run) { return *run.settings.csvHeader; })
+      .def("record_text", &recordOf, py::arg("csv_path"), py::arg("record_path"),
+           py::arg("command_line"))
+      .def("params", &paramsOf)
+      .def_property_readonly("model",
+                             [](const CollectRun& run) { return run.isOde() ? "ode" : "program"; })
+      .def_readonly("notes", &CollectRun::notes);
+  module.def("collect", &collect, py::arg("texts"),
+             "Runs a collection from option texts keyed by the command line's names.");
+}
+
+}  // namespace pendula::python
