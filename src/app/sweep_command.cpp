@@ -73,6 +73,16 @@ void addSweepCommand(CLI::App& root, std::function<int()>& action) {
                    "back within this distance in each angle and velocity, or 0 (default 1e-3)")
       ->type_name("T");
   sweep
+      ->add_option_function<std::string>(
+          "--follow",
+          [options](const std::string& text) { options->follow = text.empty() ? "up" : text; },
+          "start each point of the first --vary from the final state of its neighbour on that "
+          "axis: up (rising order, the default), down, or both (up, then down from up's last "
+          "state, as two passes in a CSV's pass column); the other axis stays independent")
+      ->type_name("up|down|both")
+      ->expected(0, 1)
+      ->trigger_on_parse();
+  sweep
       ->add_option("-o,--output", options->output,
                    "the output: FILE.csv, FILE.h5 or FILE.hdf5, or - for the CSV on standard "
                    "output. The CSV names its run in # lines before its header row; motion "

@@ -181,6 +181,13 @@ void SweepPicture::reach(std::int64_t end) {
 }
 
 void SweepPicture::add(std::int64_t first, std::span<const PointResult> results) {
+  // The down pass of a sweep that follows both ways comes after the grid's points; the
+  // picture draws the up pass.
+  const std::int64_t points = settings_.grid.points();
+  if (first >= points) return;
+  if (first + static_cast<std::int64_t>(results.size()) > points) {
+    results = results.first(static_cast<std::size_t>(points - first));
+  }
   const std::int64_t end = first + static_cast<std::int64_t>(results.size());
   if (kind_ != Kind::Orbit) reach(end);
   if (kind_ == Kind::Orbit && !orbitCounts_[0][0]) makeOrbitCounts();

@@ -1,0 +1,193 @@
+// `pendula sweep --follow`: each point of the first axis starts from its neighbour's
+// final state, which shows a fold's two coexisting branches as hysteresis; the files say
+// so, and the bytes are the same for any thread count.
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace pendula::testing {
+namespace {
+
+std::vector<std::string> cells(const std::string& line) {
+  std::vector<std::string> parts;
+  std::istringstream fields(line);
+  std::string cell;
+  while (std::getline(fields, cell, ',')) parts.push_back(cell);
+  return parts;
+}
+
+double doubleOf(const std::string& text) {
+  double value = std::nan("");
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+// The rows of a CSV after its # lines and header row.
+std::vector<std::vector<std::string>> rowsOf(const std::string& csv) {
+  std::istringstream lines(withoutCommentLines(csv));
+  std::string line;
+  std::getline(lines, line);
+  std::vector<std::vector<std::string>> rows;
+  while (std::getline(lines, line)) rows.push_back(cells(line));
+  return rows;
+}
+
+// Both frictions 0.1 and drive 0.5: near resonance a small and a large oscillation
+// coexist, which a sweep of the drive frequency finds one from below and the other from
+// above.
+std::vector<std::string> foldSweep(const std::vector<std::string>& more) {
+  std::vector<std::string> arguments = {"sweep",
+                                        "--model",
+                                        "ode",
+                                        "-q",
+                                        "--right-friction",
+                                        ".1",
+                                        "--left-friction",
+                                        ".1",
+                                        "--drive-amplitude",
+                                        ".5",
+                                        "--ignore",
+                                        "20000",
+                                        "--store",
+                                        "4000",
+                                        "--measure",
+                                        "range"};
+  arguments.insert(arguments.end(), more.begin(), more.end());
+  return arguments;
+}
+
+TEST(SweepFollow, AFoldShowsHysteresisBetweenTheUpAndDownPasses) {
+  TempDir dir;
+  const std::string grid = "drive-frequency=0.88:1.04:17";
+  const RunResult both =
+      runPendula(dir.path(), foldSweep({"--vary", grid, "--follow", "both", "-o", "both.csv"}));
+  ASSERT_EQ(both.status, 0) << both.stderrText;
+  const RunResult plain = runPendula(dir.path(), foldSweep({"--vary", grid, "-o", "plain.csv"}));
+  ASSERT_EQ(plain.status, 0) << plain.stderrText;
+  const std::string text = readFile(dir / "both.csv");
+  EXPECT_NE(text.find("\n# follow both\n"), std::string::npos);
+  EXPECT_NE(text.find("\npass,drive_frequency,right_angle_min,right_angle_max,"),
+            std::string::npos);
+  // The right angle's range at each frequency, up and down.
+  std::map<double, double> up, down;
+  const auto rows = rowsOf(text);
+  ASSERT_EQ(rows.size(), 34u);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    ASSERT_EQ(rows[i][0], i < 17 ? "0" : "1");
+    (i < 17 ? up : down)[doubleOf(rows[i][1])] = doubleOf(rows[i][3]) - doubleOf(rows[i][2]);
+  }
+  // Up to 0.95 the up pass stays on the small branch, the down pass on the large one;
+  // from 0.96 on there is one oscillation, which both passes reach.
+  for (const double w : {0.92, 0.93, 0.94, 0.95}) {
+    const auto u = up.lower_bound(w - 1e-9);
+    const auto d = down.lower_bound(w - 1e-9);
+    EXPECT_LT(u->second, 3.1) << w;
+    EXPECT_GT(d->second, 4.7) << w;
+  }
+  for (auto u = up.lower_bound(0.96 - 1e-9); u != up.end(); ++u) {
+    EXPECT_NEAR(u->second, down.at(u->first), 1e-3) << u->first;
+  }
+  // The first point of the up pass starts from the given values: the plain sweep's
+  // point.
+  const auto plainRows = rowsOf(readFile(dir / "plain.csv"));
+  ASSERT_EQ(plainRows.size(), 17u);
+  EXPECT_EQ(std::vector<std::string>(rows[0].begin() + 1, rows[0].end()), plainRows[0]);
+  // Further on, a point that starts from its neighbour differs from the plain sweep's.
+  EXPECT_NE(std::vector<std::string>(rows[5].begin() + 1, rows[5].end()), plainRows[5]);
+}
+
+// Two axes: chains over the second run in parallel, in batches of chains; the files
+// are the same for 1 and 3 threads, in both models, and up alone is the up pass of
+// both.
+TEST(SweepFollow, TheSameBytesForAnyThreadsAndEachPassAsItsOwnRun) {
+  TempDir dir;
+  for (const char* model : {"ode", "program"}) {
+    SCOPED_TRACE(model);
+    const std::vector<std::string> grid = {"sweep",     "--model",
+                                           model,       "-q",
+                                           "--vary",    "drive-amplitude=0.3:1.4:9",
+                                           "--vary",    "left-friction=0.05:0.4:11",
+                                           "--ignore",  "600",
+                                           "--store",   "500",
+                                           "--measure", "range",
+                                           "--measure", "section"};
+    std::string first;
+    for (const char* threads : {"1", "3"}) {
+      for (const char* follow : {"up", "both"}) {
+        std::vector<std::string> arguments = grid;
+        const std::string name = std::string(model) + follow + threads + ".csv";
+        arguments.insert(arguments.end(), {"--follow", follow, "--threads", threads, "-o", name});
+        const RunResult run = runPendula(dir.path(), arguments);
+        ASSERT_EQ(run.status, 0) << run.stderrText;
+      }
+      const std::string bytes = readFile(dir / (std::string(model) + "both" + threads + ".csv"));
+      if (first.empty()) first = bytes;
+      EXPECT_TRUE(bytes == first) << threads;
+      const auto upRows = rowsOf(readFile(dir / (std::string(model) + "up" + threads + ".csv")));
+      const auto bothRows = rowsOf(bytes);
+      ASSERT_EQ(bothRows.size(), 2 * upRows.size());
+      for (std::size_t i = 0; i < upRows.size(); ++i) {
+        ASSERT_EQ(bothRows[i][0], "0");
+        ASSERT_EQ(std::vector<std::string>(bothRows[i].begin() + 1, bothRows[i].end()), upRows[i]);
+      }
+    }
+  }
+}
+
+// A record keeps --follow: verify runs the following sweep again and finds its bytes,
+// and a record whose --follow is changed no longer verifies.
+TEST(SweepFollow, ARecordVerifiesWithItsFollowAndNotWithAnother) {
+  TempDir dir;
+  const RunResult swept =
+      runPendula(dir.path(), foldSweep({"--vary", "drive-frequency=0.9:0.96:4", "--follow", "down",
+                                        "-o", "down.csv", "--record", "r.json"}));
+  ASSERT_EQ(swept.status, 0) << swept.stderrText;
+  const RunResult verified = runPendula(dir.path(), {"verify", "r.json"});
+  EXPECT_EQ(verified.status, 0) << verified.stdoutText << verified.stderrText;
+  std::string record = readFile(dir / "r.json");
+  const std::string down = "\"follow\": \"down\"";
+  const std::size_t at = record.find(down);
+  ASSERT_NE(at, std::string::npos) << record;
+  record.replace(at, down.size(), "\"follow\": \"up\"");
+  writeFile(dir / "r.json", record);
+  const RunResult changed = runPendula(dir.path(), {"verify", "r.json"});
+  EXPECT_EQ(changed.status, 1) << changed.stdoutText << changed.stderrText;
+}
+
+// What --follow refuses, one line and status 2, no file.
+TEST(SweepFollow, RefusesWhatItCannotFollow) {
+  TempDir dir;
+  struct Case {
+    std::vector<std::string> more;
+    const char* says;
+  } cases[] = {
+      {{"--vary", "drive-amplitude=0:1:3", "--follow", "sideways", "-o", "a.csv"},
+       "--follow takes up, down or both, not \"sideways\""},
+      {{"--vary", "right-angle=0:1:3", "--follow", "up", "-o", "a.csv"},
+       "first --vary must not be a start value"},
+      {{"--vary", "drive-amplitude=0:1:3", "--follow", "--checkpoint", "c.json", "-o", "a.csv"},
+       "--checkpoint cannot resume a following sweep"},
+      {{"--vary", "drive-amplitude=0:1:3", "--follow", "both", "-o", "a.h5"},
+       "--follow both writes its two passes to a CSV"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {"sweep", "--model", "ode", "-q", "--measure", "range"};
+    arguments.insert(arguments.end(), c.more.begin(), c.more.end());
+    const RunResult run = runPendula(dir.path(), arguments);
+    EXPECT_EQ(run.status, 2) << c.says;
+    EXPECT_NE(run.stderrText.find(c.says), std::string::npos) << run.stderrText;
+    EXPECT_EQ(run.stderrText.find('\n'), run.stderrText.size() - 1) << run.stderrText;
+    EXPECT_FALSE(std::filesystem::exists(dir / "a.csv"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "a.h5"));
+  }
+}
+
+}  // namespace
+}  // namespace pendula::testing
