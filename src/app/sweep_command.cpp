@@ -17,7 +17,8 @@ void addSweepCommand(CLI::App& root, std::function<int()>& action) {
   CLI::App* sweep = root.add_subcommand(
       "sweep", "a grid of runs from the same initial state, each measured: CSV or HDF5, a picture");
   sweep->footer(
-      "Each point of the grid is an independent run from the same initial state.\n"
+      "Each point of the grid is an independent run from the same initial state (--follow\n"
+      "chains the points of the first --vary instead).\n"
       "Point i of --vary NAME=FROM:TO:COUNT has the value FROM + i * (TO - FROM) / (COUNT - 1),\n"
       "computed in double (and stored as a float in the program model); with two --vary the\n"
       "last varies fastest.\n"

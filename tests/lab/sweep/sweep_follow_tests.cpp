@@ -3,6 +3,7 @@
 // so, and the bytes are the same for any thread count.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "lab/plot/plot_picture_check.h"
 #include "test_support.h"
 
 namespace pendula::testing {
@@ -138,6 +140,29 @@ TEST(SweepFollow, TheSameBytesForAnyThreadsAndEachPassAsItsOwnRun) {
         ASSERT_EQ(std::vector<std::string>(bothRows[i].begin() + 1, bothRows[i].end()), upRows[i]);
       }
     }
+  }
+}
+
+// The orbit diagram of a sweep followed both ways names the up and the down pass of
+// each pendulum in its legend; one followed up has no pass to name.
+TEST(SweepFollow, TheOrbitDiagramShowsBothPasses) {
+  TempDir dir;
+  for (const char* follow : {"both", "up"}) {
+    const std::string picture = std::string(follow) + ".svg";
+    const RunResult run = runPendula(
+        dir.path(), {"sweep", "--model", "ode", "-q", "--vary", "drive-amplitude=1.1:1.5:12",
+                     "--ignore", "1000", "--store", "2000", "--measure", "section", "--follow",
+                     follow, "-o", std::string(follow) + ".csv", "--plot", picture});
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    const std::vector<std::string> texts = lab::testing::svgTexts(readFile(dir / picture));
+    const auto shows = [&](const char* label) {
+      return std::find(texts.begin(), texts.end(), label) != texts.end();
+    };
+    const bool both = std::string(follow) == "both";
+    EXPECT_EQ(shows("right pendulum, up"), both);
+    EXPECT_EQ(shows("right pendulum, down"), both);
+    EXPECT_EQ(shows("left pendulum, up"), both);
+    EXPECT_EQ(shows("left pendulum, down"), both);
   }
 }
 
