@@ -163,6 +163,18 @@ TEST(SweepFollow, TheOrbitDiagramShowsBothPasses) {
     EXPECT_EQ(shows("right pendulum, down"), both);
     EXPECT_EQ(shows("left pendulum, up"), both);
     EXPECT_EQ(shows("left pendulum, down"), both);
+    // plot draws a file followed up as sweep --plot does, and refuses one of two passes
+    // with one line.
+    const RunResult replot =
+        runPendula(dir.path(), {"plot", "orbit", std::string(follow) + ".csv", "-o", "again.svg"});
+    if (both) {
+      EXPECT_EQ(replot.status, 2);
+      EXPECT_NE(replot.stderrText.find("up and the down pass of --follow both"), std::string::npos)
+          << replot.stderrText;
+    } else {
+      EXPECT_EQ(replot.status, 0) << replot.stderrText;
+      EXPECT_TRUE(readFile(dir / "again.svg") == readFile(dir / picture));
+    }
   }
 }
 
