@@ -79,7 +79,8 @@ void addSweepCommand(CLI::App& root, std::function<int()>& action) {
           [options](const std::string& text) { options->follow = text.empty() ? "up" : text; },
           "start each point of the first --vary from the final state of its neighbour on that "
           "axis: up (rising order, the default), down, or both (up, then down from up's last "
-          "state, as two passes in a CSV's pass column); the other axis stays independent")
+          "state, as two passes: a CSV's pass column, the HDF5 datasets' first dimension); the "
+          "other axis stays independent")
       ->type_name("up|down|both")
       ->expected(0, 1)
       ->trigger_on_parse();

@@ -149,10 +149,6 @@ SweepSettings sweepSettingsFrom(const SweepOptions& options) {
       throw SweepUsageError(
           "--checkpoint cannot resume a following sweep's chains: run --follow without it");
     }
-    if (settings.follow == SweepFollow::Both && !options.output.empty() &&
-        options.output != kStandardOutput && !options.output.ends_with(".csv")) {
-      throw SweepUsageError("--follow both writes its two passes to a CSV (-o FILE.csv or -)");
-    }
   }
   settings.ignore = readWhole("--ignore", options.ignore, 0, kMaxSteps);
   if (ode) {

@@ -2,6 +2,7 @@
 // final state, which shows a fold's two coexisting branches as hysteresis; the files say
 // so, and the bytes are the same for any thread count.
 #include <gtest/gtest.h>
+#include <hdf5.h>
 
 #include <algorithm>
 #include <charconv>
@@ -178,6 +179,68 @@ TEST(SweepFollow, TheOrbitDiagramShowsBothPasses) {
   }
 }
 
+std::vector<double> readDataset(hid_t file, const char* name, std::vector<hsize_t>& dims) {
+  const hid_t dataset = H5Dopen2(file, name, H5P_DEFAULT);
+  EXPECT_GE(dataset, 0) << name;
+  const hid_t space = H5Dget_space(dataset);
+  dims.assign(static_cast<std::size_t>(H5Sget_simple_extent_ndims(space)), 0);
+  H5Sget_simple_extent_dims(space, dims.data(), nullptr);
+  std::vector<double> values(static_cast<std::size_t>(H5Sget_simple_extent_npoints(space)));
+  EXPECT_GE(H5Dread(dataset, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, values.data()), 0);
+  H5Sclose(space);
+  H5Dclose(dataset);
+  return values;
+}
+
+// The HDF5 file of a sweep followed both ways: a first dimension of the two passes, its
+// scale the dataset "pass", and in it the CSV's values; the same bytes for 1 and 3
+// threads; plot refuses it in one line.
+TEST(SweepFollow, TheHdf5FileHoldsThePassesAsItsFirstDimension) {
+  TempDir dir;
+  struct Case {
+    std::vector<std::string> vary;
+    std::vector<hsize_t> shape;
+  } cases[] = {
+      {{"--vary", "drive-amplitude=0.3:1.4:5", "--vary", "left-friction=0.05:0.4:3"}, {2, 5, 3}},
+      {{"--vary", "drive-amplitude=0.3:1.4:7"}, {2, 7}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shape.size());
+    std::vector<std::string> arguments = {
+        "sweep", "--model",   "ode",   "-q",        "--ignore", "300",      "--store",
+        "400",   "--measure", "range", "--measure", "section",  "--follow", "both"};
+    arguments.insert(arguments.end(), c.vary.begin(), c.vary.end());
+    for (const char* name : {"one.h5", "three.h5", "both.csv"}) {
+      std::vector<std::string> more = arguments;
+      more.insert(more.end(), {"--threads", name[0] == 't' ? "3" : "1", "-o", name});
+      const RunResult run = runPendula(dir.path(), more);
+      ASSERT_EQ(run.status, 0) << run.stderrText;
+    }
+    EXPECT_TRUE(readFile(dir / "one.h5") == readFile(dir / "three.h5"));
+    // The CSV's rows of each point, its first section row's right angle maximum.
+    std::vector<double> expected;
+    std::string last;
+    for (const auto& row : rowsOf(readFile(dir / "both.csv"))) {
+      const std::string point = row[0] + "," + row[1] + (c.shape.size() == 3 ? "," + row[2] : "");
+      if (point == last) continue;
+      last = point;
+      expected.push_back(doubleOf(row[c.shape.size() == 3 ? 4 : 3]));
+    }
+    const hid_t file = H5Fopen((dir / "one.h5").c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    ASSERT_GE(file, 0);
+    std::vector<hsize_t> dims;
+    EXPECT_EQ(readDataset(file, "right_angle_max", dims), expected);
+    EXPECT_EQ(dims, c.shape);
+    EXPECT_EQ(readDataset(file, "pass", dims), (std::vector<double>{0, 1}));
+    H5Fclose(file);
+    const RunResult replot = runPendula(
+        dir.path(), {"plot", c.shape.size() == 3 ? "map" : "orbit", "one.h5", "-o", "p.png"});
+    EXPECT_EQ(replot.status, 2);
+    EXPECT_NE(replot.stderrText.find("up and the down pass of --follow both"), std::string::npos)
+        << replot.stderrText;
+  }
+}
+
 // A record keeps --follow: verify runs the following sweep again and finds its bytes,
 // and a record whose --follow is changed no longer verifies.
 TEST(SweepFollow, ARecordVerifiesWithItsFollowAndNotWithAnother) {
@@ -211,8 +274,6 @@ TEST(SweepFollow, RefusesWhatItCannotFollow) {
        "first --vary must not be a start value"},
       {{"--vary", "drive-amplitude=0:1:3", "--follow", "--checkpoint", "c.json", "-o", "a.csv"},
        "--checkpoint cannot resume a following sweep"},
-      {{"--vary", "drive-amplitude=0:1:3", "--follow", "both", "-o", "a.h5"},
-       "--follow both writes its two passes to a CSV"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> arguments = {"sweep", "--model", "ode", "-q", "--measure", "range"};
