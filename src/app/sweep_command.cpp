@@ -17,7 +17,8 @@ void addSweepCommand(CLI::App& root, std::function<int()>& action) {
   CLI::App* sweep = root.add_subcommand(
       "sweep", "a grid of runs from the same initial state, each measured: CSV or HDF5, a picture");
   sweep->footer(
-      "Each point of the grid is an independent run from the same initial state.\n"
+      "Each point of the grid is an independent run from the same initial state (--follow\n"
+      "chains the points of the first --vary instead).\n"
       "Point i of --vary NAME=FROM:TO:COUNT has the value FROM + i * (TO - FROM) / (COUNT - 1),\n"
       "computed in double (and stored as a float in the program model); with two --vary the\n"
       "last varies fastest.\n"
@@ -73,6 +74,17 @@ void addSweepCommand(CLI::App& root, std::function<int()>& action) {
                    "period: the smallest p from 1 to 32 after which every section point comes "
                    "back within this distance in each angle and velocity, or 0 (default 1e-3)")
       ->type_name("T");
+  sweep
+      ->add_option_function<std::string>(
+          "--follow",
+          [options](const std::string& text) { options->follow = text.empty() ? "up" : text; },
+          "start each point of the first --vary from the final state of its neighbour on that "
+          "axis: up (rising order, the default), down, or both (up, then down from up's last "
+          "state, as two passes: a CSV's pass column, the HDF5 datasets' first dimension); the "
+          "other axis stays independent")
+      ->type_name("up|down|both")
+      ->expected(0, 1)
+      ->trigger_on_parse();
   sweep
       ->add_option("-o,--output", options->output,
                    "the output: FILE.csv, FILE.h5 or FILE.hdf5, or - for the CSV on standard "

@@ -131,6 +131,27 @@ SweepSettings sweepSettingsFrom(const SweepOptions& options) {
                             " is also varied by --vary");
     }
   }
+  if (options.follow) {
+    const std::string& word = *options.follow;
+    settings.follow = word == "up"     ? SweepFollow::Up
+                      : word == "down" ? SweepFollow::Down
+                      : word == "both" ? SweepFollow::Both
+                                       : SweepFollow::None;
+    if (settings.follow == SweepFollow::None) {
+      throw SweepUsageError("--follow takes up, down or both, not " + quotedText(word));
+    }
+    const SweepValue followed = settings.grid.axes.front().value;
+    if (followed == SweepValue::RightAngle || followed == SweepValue::RightVelocity ||
+        followed == SweepValue::LeftAngle || followed == SweepValue::LeftVelocity) {
+      throw SweepUsageError(std::string("--follow carries the state from point to point, so the "
+                                        "first --vary must not be a start value like ") +
+                            infoOf(followed).option);
+    }
+    if (options.checkpoint) {
+      throw SweepUsageError(
+          "--checkpoint cannot resume a following sweep's chains: run --follow without it");
+    }
+  }
   settings.ignore = readWhole("--ignore", options.ignore, 0, kMaxSteps);
   if (ode) {
     // A kernel forced by PENDULA_KERNEL that this CPU lacks is refused before the run.

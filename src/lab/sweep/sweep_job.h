@@ -32,6 +32,7 @@ struct SweepOptions {
   std::vector<std::string> measures;    // "section", "lyapunov", "period", "range"
   std::string section = "0";            // the drive phase of the period's section
   std::string periodTolerance = "1e-3";
+  std::optional<std::string> follow;      // --follow up, down or both
   std::string output;                     // -o FILE
   std::optional<std::string> plot;        // --plot FILE: .png, .pdf or .svg
   std::optional<std::string> size;        // --size WIDTHxHEIGHT of the picture

@@ -118,6 +118,7 @@ const OptionField kOptionFields[] = {
     optionField<&SweepOptions::measures>("measure"),
     optionField<&SweepOptions::section>("section"),
     optionField<&SweepOptions::periodTolerance>("period-tolerance"),
+    optionField<&SweepOptions::follow>("follow"),
     optionField<&SweepOptions::output>("output"),
     optionField<&SweepOptions::plot>("plot"),
     optionField<&SweepOptions::size>("size"),

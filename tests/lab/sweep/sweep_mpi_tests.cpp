@@ -57,9 +57,17 @@ SweepOptions odeSweep(const std::string& output) {
   return o;
 }
 
+// The ode grid followed up then down: rank 0 runs the chains, the others wait for it.
+SweepOptions followSweep(const std::string& output) {
+  SweepOptions o = odeSweep(output);
+  o.follow = "both";
+  return o;
+}
+
 // Started by mpirun with kRankOutput set, this test program is one rank of the sweep:
 // it runs the sweep before any test and exits with the sweep's status. With kRankSweep
-// "rows" the sweep is manyRowsSweep, with "ode" odeSweep, else sharedSweep.
+// "rows" the sweep is manyRowsSweep, with "ode" odeSweep, with "follow" followSweep, else
+// sharedSweep.
 // With kRankTrouble "stop", rank 0 is asked to stop (SIGINT) after a few rounds, the
 // others are not; with "last" it is asked in the last round; with "fail" rank 0's files
 // may grow to 1 KiB only from its first round on, so its writing fails in the middle of
@@ -69,9 +77,10 @@ const bool kRankRan = [] {
   if (output == nullptr) return false;
   const char* which = std::getenv(kRankSweep);
   const std::string sweep = which ? which : "";
-  SweepOptions options = sweep == "rows"  ? manyRowsSweep(output)
-                         : sweep == "ode" ? odeSweep(output)
-                                          : sharedSweep(output);
+  SweepOptions options = sweep == "rows"     ? manyRowsSweep(output)
+                         : sweep == "ode"    ? odeSweep(output)
+                         : sweep == "follow" ? followSweep(output)
+                                             : sharedSweep(output);
   const std::string trouble = std::getenv(kRankTrouble) ? std::getenv(kRankTrouble) : "";
   if (trouble == "stop" || trouble == "kill") {
     const int signal = trouble == "stop" ? SIGINT : SIGKILL;
@@ -150,6 +159,26 @@ TEST(SweepMpi, TwoRanksWriteTheSectionRowsOfOneThread) {
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
   const std::string bytes = readFile(shared);
   EXPECT_GT(bytes.size(), 200'000u * 4 * 6);
+  EXPECT_TRUE(bytes == readFile(single));
+}
+
+// A following sweep on two ranks writes the bytes of one process.
+TEST(SweepMpi, TwoRanksFollowAsOneProcessDoes) {
+#if !__has_include(<mpi.h>)
+  GTEST_SKIP() << "built without MPI";
+#endif
+  ASSERT_FALSE(kRankRan);
+  TempDir dir;
+  const std::string single = (dir / "single.csv").string();
+  const std::string shared = (dir / "shared.csv").string();
+  std::ostringstream errors;
+  ASSERT_EQ(runSweepJob(followSweep(single), errors), kSweepOk) << errors.str();
+  const std::string command =
+      mpirun(std::string(kRankOutput) + "=" + shared + " " + kRankSweep + "=follow", 2);
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+  const std::string bytes = readFile(shared);
+  EXPECT_NE(bytes.find("\n# follow both\n"), std::string::npos);
   EXPECT_TRUE(bytes == readFile(single));
 }
 

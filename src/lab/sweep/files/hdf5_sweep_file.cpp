@@ -169,32 +169,47 @@ class Hdf5SweepFile : public SweepWriter {
     }
   }
 
+  // The grid's axes, after a first dimension of the two passes of a sweep followed both
+  // ways.
   std::vector<hsize_t> shape() const {
     std::vector<hsize_t> dims;
+    if (settings_.passes() == 2) dims.push_back(2);
     for (const GridAxis& axis : settings_.grid.axes) dims.push_back(axis.count);
     return dims;
   }
 
   // Selects the grid points first ... first + count - 1 of the row-major file space: the
-  // rest of a first row, whole rows, and the start of a last row.
+  // rest of a first row, whole rows (within one pass), and the start of a last row.
   bool selectRange(hid_t space, std::int64_t first, hsize_t count) {
     const std::vector<hsize_t> dims = shape();
-    if (dims.size() == 1) {
+    const std::size_t rank = dims.size();
+    if (rank == 1) {
       const hsize_t start = first, n = count;
       return H5Sselect_hyperslab(space, H5S_SELECT_SET, &start, nullptr, &n, nullptr) >= 0;
     }
-    const hsize_t width = dims[1];
+    const hsize_t width = dims[rank - 1];
     hsize_t at = first;
     const hsize_t end = first + count;
     H5S_seloper_t op = H5S_SELECT_SET;
     while (at < end) {
-      const hsize_t row = at / width, column = at % width;
-      hsize_t start[2] = {row, column};
-      hsize_t size[2] = {1, std::min(width - column, end - at)};
-      if (column == 0 && end - at >= width) size[0] = (end - at) / width, size[1] = width;
-      if (H5Sselect_hyperslab(space, op, start, nullptr, size, nullptr) < 0) return false;
+      std::vector<hsize_t> start(rank), size(rank, 1);
+      hsize_t row = at / width;
+      for (std::size_t k = rank - 1; k-- > 0;) {
+        start[k] = row % dims[k];
+        row /= dims[k];
+      }
+      const hsize_t column = at % width;
+      start[rank - 1] = column;
+      size[rank - 1] = std::min(width - column, end - at);
+      if (column == 0 && end - at >= width) {
+        size[rank - 2] = std::min((end - at) / width, dims[rank - 2] - start[rank - 2]);
+        size[rank - 1] = width;
+      }
+      if (H5Sselect_hyperslab(space, op, start.data(), nullptr, size.data(), nullptr) < 0) {
+        return false;
+      }
       op = H5S_SELECT_OR;
-      at += size[0] * size[1];
+      at += size[rank - 2] * size[rank - 1];
     }
     return true;
   }
@@ -301,13 +316,31 @@ class Hdf5SweepFile : public SweepWriter {
       grid.push_back(sectionStart_);
       grid.push_back(sectionCount_);
     }
+    // Followed both ways, the first dimension is the pass: 0 up, 1 down.
+    const unsigned passDimensions = settings_.passes() == 2 ? 1 : 0;
+    if (passDimensions == 1) {
+      const hsize_t two = 2;
+      const std::uint8_t passes[2] = {0, 1};
+      Handle space(H5Screate_simple(1, &two, nullptr), H5Sclose);
+      Handle properties(H5Pcreate(H5P_DATASET_CREATE), H5Pclose);
+      check(space.ok() && properties.ok() && H5Pset_obj_track_times(properties.get(), false) >= 0);
+      Handle scale(H5Dcreate2(file_, "pass", H5T_STD_U8LE, space.get(), H5P_DEFAULT,
+                              properties.get(), H5P_DEFAULT),
+                   H5Dclose);
+      check(scale.ok() &&
+            H5Dwrite(scale.get(), H5T_NATIVE_UINT8, H5S_ALL, H5S_ALL, H5P_DEFAULT, passes) >= 0 &&
+            H5DSset_scale(scale.get(), "pass") >= 0);
+      writeText(scale.get(), "units", "0 up, 1 down");
+      for (const hid_t dataset : grid) check(H5DSattach_scale(dataset, scale.get(), 0) >= 0);
+    }
     for (std::size_t k = 0; k < settings_.grid.axes.size(); ++k) {
       const char* name = infoOf(settings_.grid.axes[k].value).column;
       Handle scale(H5Dopen2(file_, name, H5P_DEFAULT), H5Dclose);
       check(scale.ok() && H5DSset_scale(scale.get(), name) >= 0);
       writeText(scale.get(), "units", unitOf(settings_.grid.axes[k].value));
       for (const hid_t dataset : grid) {
-        check(H5DSattach_scale(dataset, scale.get(), static_cast<unsigned>(k)) >= 0);
+        check(H5DSattach_scale(dataset, scale.get(), static_cast<unsigned>(k) + passDimensions) >=
+              0);
       }
     }
     for (std::size_t c = 0; c < columns_.size(); ++c) {

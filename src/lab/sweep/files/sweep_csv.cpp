@@ -45,6 +45,7 @@ class CsvSweepFile : public SweepWriter {
         grid_(settings.grid),
         sections_(settings.measures.section),
         ode_(settings.model == LabModel::Ode),
+        passes_(settings.passes()),
         numericMotion_(settings.fileFormat >= kNamedFileFormat),
         standardOutput_(path == kStandardOutput),
         columns_(measureColumns(settings.measures, settings.model)) {
@@ -53,7 +54,7 @@ class CsvSweepFile : public SweepWriter {
     }
     std::string header;
     if (settings.fileFormat >= kNamedFileFormat) header = sweepCommentLines(settings);
-    std::string names;
+    std::string names = passes_ > 1 ? "pass" : "";
     for (const GridAxis& axis : grid_.axes) {
       names += names.empty() ? "" : ",";
       names += infoOf(axis.value).column;
@@ -71,7 +72,9 @@ class CsvSweepFile : public SweepWriter {
     for (std::size_t i = 0; i < results.size(); ++i) {
       const PointResult& result = results[i];
       point.clear();
-      const std::vector<std::int64_t> at = grid_.position(first + static_cast<std::int64_t>(i));
+      const std::int64_t index = first + static_cast<std::int64_t>(i);
+      if (passes_ > 1) point += index < grid_.points() ? "0," : "1,";
+      const std::vector<std::int64_t> at = grid_.position(index % grid_.points());
       for (std::size_t k = 0; k < grid_.axes.size(); ++k) {
         if (k > 0) point += ',';
         point += valueText(grid_.axes[k].model, grid_.axes[k].at(at[k]));
@@ -155,6 +158,7 @@ class CsvSweepFile : public SweepWriter {
   SweepGrid grid_;
   bool sections_;
   bool ode_;
+  int passes_;          // 2: a first column says which pass, 0 up or 1 down
   bool numericMotion_;  // 0 and 1, which numeric readers take, else the words
   bool standardOutput_;
   std::vector<MeasureColumn> columns_;

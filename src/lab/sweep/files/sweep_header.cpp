@@ -32,6 +32,20 @@ std::string measureNames(const SweepMeasures& measures) {
   return names;
 }
 
+const char* sweepFollowName(SweepFollow follow) {
+  switch (follow) {
+    case SweepFollow::Up:
+      return "up";
+    case SweepFollow::Down:
+      return "down";
+    case SweepFollow::Both:
+      return "both";
+    case SweepFollow::None:
+      break;
+  }
+  return "none";
+}
+
 std::vector<RunFact> sweepRunFacts(const SweepSettings& settings) {
   const bool ode = settings.model == LabModel::Ode;
   std::vector<RunFact> facts;
@@ -60,6 +74,9 @@ std::vector<RunFact> sweepRunFacts(const SweepSettings& settings) {
     facts.push_back({"store", std::to_string(settings.store)});
   }
   for (const GridAxis& axis : settings.grid.axes) facts.push_back({"vary", varyTextOf(axis)});
+  if (settings.follow != SweepFollow::None) {
+    facts.push_back({"follow", sweepFollowName(settings.follow)});
+  }
   facts.push_back({"measure", measureNames(settings.measures)});
   if (settings.measures.needsSection()) {
     facts.push_back({"section", valueText(settings.model, settings.measures.sectionPhase)});

@@ -18,9 +18,13 @@ struct RunFact {
 };
 
 // In order: pendula VERSION sweep, model, integrator, the fixed values (step size first),
-// ignore, store or sections, each vary, measure, and section and period-tolerance when
-// the measures read them. The same for any thread count, rank count or resume.
+// ignore, store or sections, each vary, follow when the sweep follows, measure, and section and
+// period-tolerance when the measures read them. The same for any thread count, rank count or
+// resume.
 std::vector<RunFact> sweepRunFacts(const SweepSettings& settings);
+
+// The word --follow takes for `follow`: up, down or both ("none" when not following).
+const char* sweepFollowName(SweepFollow follow);
 
 // The facts as the CSV's comment lines: "# KEY VALUE\n" each.
 std::string sweepCommentLines(const SweepSettings& settings);

@@ -159,12 +159,14 @@ SweepPicture::SweepPicture(const std::string& path, const SweepSettings& setting
 // The orbit diagram's counts are made when the first points arrive: an MPI rank that
 // only runs points, and a picture refused later, never take their memory.
 void SweepPicture::makeOrbitCounts() {
-  for (int which = 0; which < 2; ++which) {
-    for (int marks = 0; marks < 2; ++marks) {
-      const RasterFrame frame =
-          layerFrameOf(orbitPanel(which, marks != 0), which, 2, format_, size_);
-      orbitCounts_[which][marks] =
-          std::make_shared<PointCounts>(frame.columns, frame.rows, frame.x, frame.y);
+  for (int pass = 0; pass < settings_.passes(); ++pass) {
+    for (int which = 0; which < 2; ++which) {
+      for (int marks = 0; marks < 2; ++marks) {
+        const RasterFrame frame =
+            layerFrameOf(orbitPanel(which, marks != 0), which, 2, format_, size_);
+        orbitCounts_[pass][which][marks] =
+            std::make_shared<PointCounts>(frame.columns, frame.rows, frame.x, frame.y);
+      }
     }
   }
 }
@@ -181,11 +183,22 @@ void SweepPicture::reach(std::int64_t end) {
 }
 
 void SweepPicture::add(std::int64_t first, std::span<const PointResult> results) {
+  // The down pass of a sweep followed both ways comes after the grid's points: the orbit
+  // diagram draws it in colours of its own, the curves and maps draw the up pass.
+  const std::int64_t points = settings_.grid.points();
+  if (kind_ != Kind::Orbit) {
+    if (first >= points) return;
+    if (first + static_cast<std::int64_t>(results.size()) > points) {
+      results = results.first(static_cast<std::size_t>(points - first));
+    }
+  }
   const std::int64_t end = first + static_cast<std::int64_t>(results.size());
   if (kind_ != Kind::Orbit) reach(end);
-  if (kind_ == Kind::Orbit && !orbitCounts_[0][0]) makeOrbitCounts();
+  if (kind_ == Kind::Orbit && !orbitCounts_[0][0][0]) makeOrbitCounts();
   for (std::size_t i = 0; i < results.size(); ++i) {
-    const std::int64_t point = first + static_cast<std::int64_t>(i);
+    const std::int64_t at = first + static_cast<std::int64_t>(i);
+    const int pass = at >= points ? 1 : 0;
+    const std::int64_t point = at - pass * points;
     const PointResult& r = results[i];
     ++points_;
     if (r.overflowed) {
@@ -199,8 +212,8 @@ void SweepPicture::add(std::int64_t first, std::span<const PointResult> results)
         const float right = wrapAngle(static_cast<float>(c.rightAngle));
         const float left = wrapAngle(static_cast<float>(c.leftAngle));
         for (int marks = 0; marks < 2; ++marks) {
-          orbitCounts_[0][marks]->add(value, right);
-          orbitCounts_[1][marks]->add(value, left);
+          orbitCounts_[pass][0][marks]->add(value, right);
+          orbitCounts_[pass][1][marks]->add(value, left);
         }
       }
       continue;
@@ -241,12 +254,19 @@ Panel SweepPicture::orbitPanel(int which, bool marks) const {
   p.yLabel = std::string(which == 0 ? "right" : "left") + " angle at the section (rad)";
   p.xRange = padded(valuesOf(axis), 0.03);
   p.yRange = withMarkRow({-kPi - 0.15, kPi + 0.15}, marks, row);
-  PointSeries points;
-  points.label = which == 0 ? "right pendulum" : "left pendulum";
-  points.colour = which == 0 ? DataColour::Blue : DataColour::Vermillion;
-  points.shaded = true;
-  points.counts = orbitCounts_[which][marks ? 1 : 0];
-  p.points.push_back(std::move(points));
+  // Followed both ways, the down pass is drawn over the up pass in colours of its own.
+  const bool passes = settings_.passes() == 2;
+  for (int pass = 0; pass < settings_.passes(); ++pass) {
+    PointSeries points;
+    points.label = which == 0 ? "right pendulum" : "left pendulum";
+    if (passes) points.label += pass == 0 ? ", up" : ", down";
+    points.colour = pass == 0    ? (which == 0 ? DataColour::Blue : DataColour::Vermillion)
+                    : which == 0 ? DataColour::Green
+                                 : DataColour::Orange;
+    points.shaded = true;
+    points.counts = orbitCounts_[pass][which][marks ? 1 : 0];
+    p.points.push_back(std::move(points));
+  }
   if (marks) p.points.push_back(overflowMarks(overflowedAt_, row));
   return p;
 }

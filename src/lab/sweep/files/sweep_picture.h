@@ -18,7 +18,7 @@ namespace pendula::lab {
 // What the picture shows follows from the grid and the measures:
 // - one --vary with `section`: the orbit diagram, the wrapped right and left angles of
 //   every section point against the varied value, one panel each, shaded darker where
-//   points crowd;
+//   points crowd; a sweep followed both ways adds its down pass in colours of its own;
 // - one --vary without it: the Lyapunov exponent and the period against the value,
 //   one panel each when both are measured;
 // - two --vary: a map over the first value (across) and the second (up) of the
@@ -87,8 +87,9 @@ class SweepPicture {
   // Orbit diagram: the section points of each panel counted per pixel, over the panel
   // without the overflow marks' room [0] and with it [1] (whether a point overflows is
   // known at the end), made with the first points (none before: an empty diagram); and
-  // the overflowed values.
-  std::shared_ptr<PointCounts> orbitCounts_[2][2];
+  // the overflowed values; [0] the grid's points, [1] the down pass of a sweep followed
+  // both ways.
+  std::shared_ptr<PointCounts> orbitCounts_[2][2][2];
   std::vector<float> overflowedAt_;
   // Curves and maps: one double per grid point, NaN where it overflowed.
   std::vector<double> lyapunov_;

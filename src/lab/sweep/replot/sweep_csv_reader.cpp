@@ -187,6 +187,11 @@ class CsvReader : public SweepFileReader {
         } catch (const SweepUsageError& error) {
           fail(error.what());
         }
+      } else if (fact.key == "follow" && fact.value == "both") {
+        // Its rows start with the pass, before the grid's values.
+        fail(
+            "holds the up and the down pass of --follow both, which plot does not read; "
+            "sweep --plot draws them");
       } else if (fact.key == "measure") {
         measures = fact.value;
       } else if (fact.key == "sections") {

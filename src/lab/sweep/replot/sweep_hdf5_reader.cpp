@@ -68,6 +68,12 @@ class Hdf5Reader : public SweepFileReader {
     if (hasAttribute("sections")) m.sections = static_cast<std::int64_t>(number("sections"));
     if (hasAttribute("section_phase")) m.sectionPhase = number("section_phase");
     named_ = hasAttribute("command_line");
+    // Its grid datasets have a first dimension of the passes before the grid's.
+    if (hasDataset("pass")) {
+      fail(
+          "holds the up and the down pass of --follow both, which plot does not read; "
+          "sweep --plot draws them");
+    }
   }
 
   const SweepSettings& settings() const override { return settings_; }

@@ -90,7 +90,8 @@ PointResult measureOdePoint(const SweepInputs& inputs, std::int64_t ignore, std:
 
 std::vector<PointResult> measureOdeBatch(std::span<const SweepInputs> inputs, std::int64_t ignore,
                                          std::int64_t store, const SweepMeasures& measures,
-                                         std::int64_t maxSteps) {
+                                         std::int64_t maxSteps,
+                                         std::span<std::optional<OdeState>> carry) {
   checkStop();
   const std::size_t count = inputs.size();
   std::vector<PointResult> results(count);
@@ -101,6 +102,10 @@ std::vector<PointResult> measureOdeBatch(std::span<const SweepInputs> inputs, st
     live[i] = OdeTrajectory{};
     live[i].params = run.params;
     live[i].state = run.state;
+    if (!carry.empty() && carry[i]) {
+      live[i].state = *carry[i];
+      live[i].state.step = 0;
+    }
     owner[i] = i;
   }
   for (std::int64_t done = 0; done < ignore;) {
@@ -128,6 +133,9 @@ std::vector<PointResult> measureOdeBatch(std::span<const SweepInputs> inputs, st
     if (frames) measurers[point].frame() = frame[k];
     measurers[point].addToRange(bounds[k]);
     results[point] = live[k].error == kOverflow ? overflowedPoint() : measurers[point].result();
+    if (!carry.empty()) {
+      carry[point] = live[k].error == 0 ? std::optional<OdeState>(live[k].state) : std::nullopt;
+    }
     live[k] = live.back();
     owner[k] = owner.back();
     bounds[k] = bounds.back();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -30,8 +31,12 @@ PointResult measureOdePoint(const SweepInputs& inputs, std::int64_t ignore, std:
                             const SweepMeasures& measures, std::int64_t maxSteps);
 
 // The same for several points at once on the batch kernel: measureOdePoint's results.
+// With `carry` (one entry a point), a point whose entry holds a state starts from it at
+// step 0 instead of from its inputs' angles and velocities, and every entry is left
+// holding the point's state after its last step, or nothing when it overflowed.
 std::vector<PointResult> measureOdeBatch(std::span<const SweepInputs> inputs, std::int64_t ignore,
                                          std::int64_t store, const SweepMeasures& measures,
-                                         std::int64_t maxSteps);
+                                         std::int64_t maxSteps,
+                                         std::span<std::optional<OdeState>> carry = {});
 
 }  // namespace pendula::lab

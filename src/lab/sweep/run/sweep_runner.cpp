@@ -11,6 +11,7 @@
 #include "lab/base/lab_errors.h"
 #include "lab/base/stop_signals.h"
 #include "lab/step/guarded_step.h"
+#include "lab/sweep/run/following_sweep.h"
 #include "lab/sweep/run/ode_sweep_points.h"
 #include "lab/sweep/run/sweep_shares.h"
 #include "services/runtime/errors.h"
@@ -128,8 +129,10 @@ double sectionRowsPerPoint(const SweepSettings& settings) {
 }
 
 PointResult measurePoint(const SweepInputs& inputs, std::int64_t ignore, std::int64_t store,
-                         const SweepMeasures& measures, StepFunction step) {
+                         const SweepMeasures& measures, StepFunction step,
+                         std::optional<SimState>* final) {
   checkStop();
+  if (final != nullptr) final->reset();
   RunStart run = startRun(inputs);
   try {
     for (std::int64_t n = 0; n < ignore; ++n) {
@@ -144,6 +147,7 @@ PointResult measurePoint(const SweepInputs& inputs, std::int64_t ignore, std::in
       step(run.params, run.state);
       measurer.after(n, run.state);
     }
+    if (final != nullptr) *final = run.state;
     return measurer.result();
   } catch (const RunError& error) {
     if (error.code != kOverflow) throw;
@@ -152,7 +156,8 @@ PointResult measurePoint(const SweepInputs& inputs, std::int64_t ignore, std::in
 }
 
 std::vector<PointResult> measureBatch(std::span<const SweepInputs> inputs, std::int64_t ignore,
-                                      std::int64_t store, const SweepMeasures& measures) {
+                                      std::int64_t store, const SweepMeasures& measures,
+                                      std::span<std::optional<SimState>> finals) {
   checkStop();
   const std::size_t count = inputs.size();
   std::vector<PointResult> results(count);
@@ -182,7 +187,11 @@ std::vector<PointResult> measureBatch(std::span<const SweepInputs> inputs, std::
   // Drops trajectory k from the live ones, keeping what its measures say.
   const auto retire = [&](std::size_t k) {
     const std::size_t point = owner[k];
-    results[point] = failed(live[k]) ? overflowedPoint() : measurers[point].result();
+    const bool overflowed = failed(live[k]);
+    results[point] = overflowed ? overflowedPoint() : measurers[point].result();
+    if (!finals.empty()) {
+      finals[point] = overflowed ? std::nullopt : std::optional<SimState>(live[k].state);
+    }
     live[k] = live.back();
     owner[k] = owner.back();
     live.pop_back();
@@ -212,6 +221,9 @@ std::vector<PointResult> measureBatch(std::span<const SweepInputs> inputs, std::
 
 SweepSummary runSweep(const SweepSettings& settings, const ResultSink& sink, StepFunction step,
                       const SweepProcesses& processes, const SweepHooks& hooks) {
+  if (settings.follow != SweepFollow::None) {
+    return runFollowingSweep(settings, sink, step, processes, hooks);
+  }
   const std::int64_t points = settings.grid.points();
   const int threads = std::max(1, settings.threads);
   const std::int64_t block =

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -23,8 +24,14 @@ namespace pendula::lab {
 inline constexpr int kFirstFileFormat = 1;
 inline constexpr int kNamedFileFormat = 2;
 
+// How the points of the first axis start: all from the given values, or each from the
+// final state of its neighbour on that axis, in rising order, falling order, or rising
+// then falling as two passes of results.
+enum class SweepFollow { None, Up, Down, Both };
+
 struct SweepSettings {
   LabModel model = LabModel::Program;
+  SweepFollow follow = SweepFollow::None;
   int fileFormat = kNamedFileFormat;
   std::string version = PENDULA_VERSION;  // of the program the files name
   SweepInputs base;                       // the values that are not varied
@@ -35,6 +42,9 @@ struct SweepSettings {
   int threads = 1;
   // Points per block handed to the sink; 0 for a few thousand per thread.
   std::int64_t blockPoints = 0;
+
+  // The sets of results the files hold: two for a following sweep up and down, else one.
+  int passes() const { return follow == SweepFollow::Both ? 2 : 1; }
 };
 
 struct SweepSummary {
@@ -46,14 +56,18 @@ struct SweepSummary {
 // many as it takes to find that many section points, at most kMaxMeasuredSteps). An
 // overflow (run-time error 6) marks the point; other errors pass on. A SIGINT or
 // SIGTERM noted by StopSignals ends the run with StopRequested, which runSweep passes
-// on as well.
+// on as well. With `final`, the state after the last step goes there (nothing on an
+// overflow).
 PointResult measurePoint(const SweepInputs& inputs, std::int64_t ignore, std::int64_t store,
-                         const SweepMeasures& measures, StepFunction step = sweepStep);
+                         const SweepMeasures& measures, StepFunction step = sweepStep,
+                         std::optional<SimState>* final = nullptr);
 
 // The same for several points at once, stepped together by the guarded batch step: the
-// results are measurePoint's, to the bit.
+// results are measurePoint's, to the bit. With `finals` (one entry a point), each entry
+// is left holding its point's state after the last step, or nothing when it overflowed.
 std::vector<PointResult> measureBatch(std::span<const SweepInputs> inputs, std::int64_t ignore,
-                                      std::int64_t store, const SweepMeasures& measures);
+                                      std::int64_t store, const SweepMeasures& measures,
+                                      std::span<std::optional<SimState>> finals = {});
 
 inline constexpr std::int64_t kMaxMeasuredSteps = 2147483647;  // 2^31 - 1
 
@@ -88,6 +102,7 @@ struct SweepAbandoned : std::runtime_error {
 // the blocks go round the ranks in turn and rank 0 gathers each round, calls `sink` and
 // returns the summary; the other ranks return an empty summary. A stop asked for on any
 // rank (SIGINT, SIGTERM) ends every rank at the end of the round with StopRequested.
+// A following sweep (settings.follow) runs as runFollowingSweep says.
 SweepSummary runSweep(const SweepSettings& settings, const ResultSink& sink,
                       StepFunction step = nullptr,
                       const SweepProcesses& processes = SweepProcesses{},
