@@ -7,6 +7,7 @@
 
 #include "lab/base/lab_errors.h"
 #include "lab/figure/plot_render.h"
+#include "lab/orbits/branch_hdf5.h"
 #include "lab/orbits/branch_picture.h"
 #include "lab/sweep/replot/sweep_file_reader.h"
 #include "lab/sweep/replot/sweep_replot.h"
@@ -33,6 +34,11 @@ int runBranchPlotCommand(const BranchPlotOptions& options) {
     const std::optional<lab::PictureSize> named = lab::pictureSizeNamed(options.size);
     if (!named) return refuse("--size \"" + options.size + "\": give WIDTHxHEIGHT");
     size = *named;
+  }
+  if (lab::isHdf5FileName(options.inputs->front())) {
+    return refuse("plot branch draws the branch from its CSV, not " +
+                  lab::inQuotes(options.inputs->front()) +
+                  ": write it with pendula continue -o FILE.csv");
   }
   lab::Figure figure;
   try {

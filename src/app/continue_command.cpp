@@ -12,6 +12,7 @@
 #include "lab/base/lab_errors.h"
 #include "lab/base/same_file.h"
 #include "lab/orbits/branch_csv.h"
+#include "lab/orbits/branch_hdf5.h"
 #include "lab/orbits/orbit_continuation.h"
 #include "services/files/atomic_output.h"
 
@@ -80,8 +81,15 @@ int runContinueCommand(const ContinueOptions& options) {
     std::cerr << "Pendula: " << outcome.failure << std::endl;
     return lab::kLabIoFailure;
   }
-  if (const int error = writeFileAtomically(options.output, lab::branchCsv(settings, outcome));
-      error != 0) {
+  if (lab::isHdf5FileName(options.output)) {
+    if (const std::string failure = lab::writeBranchHdf5(options.output, settings, outcome);
+        !failure.empty()) {
+      std::cerr << "Pendula: " << failure << std::endl;
+      return lab::kLabIoFailure;
+    }
+  } else if (const int error =
+                 writeFileAtomically(options.output, lab::branchCsv(settings, outcome));
+             error != 0) {
     std::cerr << "Pendula: cannot write " << lab::inQuotes(options.output) << ": "
               << std::strerror(error) << std::endl;
     return lab::kLabIoFailure;
@@ -102,9 +110,9 @@ void addContinueCommand(CLI::App& root, std::function<int()>& action) {
       "continuation to TO (through folds, where the branch turns back). Along the branch it\n"
       "watches the Floquet multipliers and locates where one leaves the unit circle: a fold\n"
       "or a branch point (through +1), a period doubling (through -1), a torus (a complex\n"
-      "pair). The CSV holds every point and every located bifurcation; the summary goes to\n"
-      "standard output. Exit status: 0, 1 when no orbit is found at FROM or the file cannot\n"
-      "be written, 2 for a bad option.");
+      "pair). The file (CSV, or HDF5 for a name ending .h5 or .hdf5) holds every point and\n"
+      "every located bifurcation; the summary goes to standard output. Exit status: 0, 1\n"
+      "when no orbit is found at FROM or the file cannot be written, 2 for a bad option.");
   command->set_help_flag("-h,--help", "show the options of continue");
   command->allow_extras();
   command
@@ -123,7 +131,9 @@ void addContinueCommand(CLI::App& root, std::function<int()>& action) {
       ->type_name("N");
   command->add_flag("--switch", options->switchAtDoubling,
                     "at a period doubling follow the doubled branch as well");
-  command->add_option("-o,--output", options->output, "the branch: FILE.csv")
+  command
+      ->add_option("-o,--output", options->output,
+                   "the branch: FILE.csv, or FILE.h5 (.hdf5) for HDF5")
       ->type_name("FILE")
       ->required();
   command->callback(

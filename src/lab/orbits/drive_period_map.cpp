@@ -98,14 +98,13 @@ bool allFinite(const Point& x) {
 // step vanishes, meets it.
 constexpr long kMaxTries = 2'000'000;
 
-// Integrates over the map's span; false when a value left the double range or the step
-// could not go on.
-bool integrate(const DrivePeriodMap& map, Point& x, Carried carried,
+// Integrates from the map's phase over `end` (the map's span, or a part of it); false
+// when a value left the double range or the step could not go on.
+bool integrate(const DrivePeriodMap& map, double end, Point& x, Carried carried,
                OrbitParameter parameter = OrbitParameter::DriveAmplitude) {
   auto stepper = odeint::make_controlled(kMapTolerance, kMapTolerance,
                                          odeint::runge_kutta_fehlberg78<Point>());
   const Equations equations(map.params, map.phase, carried, parameter);
-  const double end = map.span();
   double t = 0, dt = end / 64;
   for (long tries = 0; t < end; ++tries) {
     if (tries == kMaxTries || !(dt > 0)) return false;
@@ -129,7 +128,13 @@ double DrivePeriodMap::span() const { return periods * kTwoPi / params.driveFreq
 
 std::optional<MapState> DrivePeriodMap::operator()(const MapState& x) const {
   Point point(x.begin(), x.end());
-  if (!integrate(*this, point, Carried::State)) return std::nullopt;
+  if (!integrate(*this, span(), point, Carried::State)) return std::nullopt;
+  return MapState{point[0], point[1], point[2], point[3]};
+}
+
+std::optional<MapState> DrivePeriodMap::flow(const MapState& x, double duration) const {
+  Point point(x.begin(), x.end());
+  if (!integrate(*this, duration, point, Carried::State)) return std::nullopt;
   return MapState{point[0], point[1], point[2], point[3]};
 }
 
@@ -139,7 +144,7 @@ std::optional<MapState> DrivePeriodMap::withJacobian(const MapState& x, MapMatri
     point[i] = x[i];
     point[4 + 5 * i] = 1;  // the identity's columns
   }
-  if (!integrate(*this, point, Carried::Jacobian)) return std::nullopt;
+  if (!integrate(*this, span(), point, Carried::Jacobian)) return std::nullopt;
   for (int column = 0; column < 4; ++column) {
     for (int row = 0; row < 4; ++row) jacobian[row][column] = point[4 + 4 * column + row];
   }
@@ -154,7 +159,8 @@ std::optional<MapState> DrivePeriodMap::withDerivatives(const MapState& x, MapMa
     point[i] = x[i];
     point[4 + 5 * i] = 1;
   }
-  if (!integrate(*this, point, Carried::JacobianAndDerivative, parameter)) return std::nullopt;
+  if (!integrate(*this, span(), point, Carried::JacobianAndDerivative, parameter))
+    return std::nullopt;
   for (int column = 0; column < 4; ++column) {
     for (int row = 0; row < 4; ++row) jacobian[row][column] = point[4 + 4 * column + row];
   }

@@ -40,6 +40,10 @@ struct DrivePeriodMap {
   // The image of `x`, nothing when a quantity leaves the double range on the way.
   std::optional<MapState> operator()(const MapState& x) const;
 
+  // The state `duration` after `x` at the map's phase, a part of the span or more: the
+  // flow between section points.
+  std::optional<MapState> flow(const MapState& x, double duration) const;
+
   // The image of `x` and the map's Jacobian there.
   std::optional<MapState> withJacobian(const MapState& x, MapMatrix& jacobian) const;
 
