@@ -18,6 +18,7 @@
 #include "lab/collect/sample_columns.h"
 #include "lab/record/recorded_output.h"
 #include "lab/record/text_output.h"
+#include "progress_report.h"
 #include "stop_and_errors.h"
 
 namespace py = pybind11;
@@ -74,8 +75,9 @@ std::optional<std::string> textOf(const py::dict& texts, const char* key) {
   return texts[key].cast<std::string>();
 }
 
-// Runs the collection the texts ask for; a bad value raises ValueError.
-std::unique_ptr<CollectRun> collect(const py::dict& texts) {
+// Runs the collection the texts ask for; a bad value raises ValueError. `progress`, when
+// not None, is called now and then with the steps done and their total.
+std::unique_ptr<CollectRun> collect(const py::dict& texts, const py::object& progress) {
   auto run = std::make_unique<CollectRun>();
   lab::CollectTexts choices;
   if (auto model = textOf(texts, "model")) choices.model = *model;
@@ -118,9 +120,10 @@ std::unique_ptr<CollectRun> collect(const py::dict& texts) {
     outputs.programSamples = &*programRows;
   }
   std::string overflow;
+  ProgressReport report(progress, settings.ignore + settings.store);
   runStoppable([&] {
     try {
-      lab::collectInto(settings, outputs, nullptr, &run->notes);
+      lab::collectInto(settings, outputs, &report, &run->notes);
     } catch (const lab::OverflowError& error) {
       overflow = error.what();
     }
@@ -172,8 +175,11 @@ void bindCollect(py::module_& module) {
       .def("params", &paramsOf)
       .def_property_readonly("model",
                              [](const CollectRun& run) { return run.isOde() ? "ode" : "program"; })
+      .def_property_readonly(
+          "steps",
+          [](const CollectRun& run) { return run.settings.ignore + run.settings.store; })
       .def_readonly("notes", &CollectRun::notes);
-  module.def("collect", &collect, py::arg("texts"),
+  module.def("collect", &collect, py::arg("texts"), py::arg("progress") = py::none(),
              "Runs a collection from option texts keyed by the command line's names.");
 }
 
