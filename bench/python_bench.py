@@ -25,12 +25,15 @@ SWEEP_GRID = {"drive_amplitude": (0.5, 1.5, 60), "coupling": (0, 0.3, 40)}
 SWEEP_STORE = 200000
 
 
-def fastest(work, rounds=ROUNDS):
-    best = float("inf")
+def fastest_pair(work, floor, rounds=ROUNDS):
+    """The fastest round of each, the two taking turns so that a load on the machine
+    falls on both alike."""
+    best = [float("inf"), float("inf")]
     for _ in range(rounds):
-        start = time.perf_counter()
-        work()
-        best = min(best, time.perf_counter() - start)
+        for k, run in enumerate((work, floor)):
+            start = time.perf_counter()
+            run()
+            best[k] = min(best[k], time.perf_counter() - start)
     return best
 
 
@@ -54,9 +57,10 @@ def main():
     ok = True
 
     store = 10**7
-    python_collect = fastest(lambda: pendula.collect(model="ode", store=store))
-    floor_collect = fastest(lambda: command(program, "collect", "--model", "ode", "--store",
-                                            str(store), "--no-left", "--no-right", "--quiet"))
+    python_collect, floor_collect = fastest_pair(
+        lambda: pendula.collect(model="ode", store=store),
+        lambda: command(program, "collect", "--model", "ode", "--store", str(store),
+                        "--no-left", "--no-right", "--quiet"))
     ok &= report("collect", python_collect, floor_collect, 1.2)
 
     vary = []
@@ -64,11 +68,11 @@ def main():
         vary += ["--vary", f"{name.replace('_', '-')}={start!r}:{stop!r}:{count}"]
     with tempfile.TemporaryDirectory() as directory:
         out = os.path.join(directory, "sweep.csv")
-        floor_sweep = fastest(lambda: command(program, "sweep", "--model", "ode", *vary,
-                                              "--measure", "lyapunov", "--store",
-                                              str(SWEEP_STORE), "-o", out, "-q"))
-    python_sweep = fastest(lambda: pendula.sweep(vary=SWEEP_GRID, model="ode",
-                                                 measure="lyapunov", store=SWEEP_STORE))
+        python_sweep, floor_sweep = fastest_pair(
+            lambda: pendula.sweep(vary=SWEEP_GRID, model="ode", measure="lyapunov",
+                                  store=SWEEP_STORE),
+            lambda: command(program, "sweep", "--model", "ode", *vary, "--measure", "lyapunov",
+                            "--store", str(SWEEP_STORE), "-o", out, "-q"))
     ok &= report("sweep", python_sweep, floor_sweep, 1.05)
     return 0 if ok else 1
 
