@@ -1,10 +1,11 @@
-// pendula.collect in C++: a collection run whose CSV rows go into arrays and, as the
-// command line would write them, into kept CSV bytes, and the record of that CSV.
+// pendula.collect in C++: a collection run whose CSV rows go into arrays and, when asked
+// for, the CSV bytes the command line would write and the record of that CSV.
 #include "collect_binding.h"
 
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "lab/collect/sample_columns.h"
 #include "lab/record/recorded_output.h"
 #include "lab/record/text_output.h"
+#include "progress_report.h"
 #include "stop_and_errors.h"
 
 namespace py = pybind11;
@@ -44,7 +46,7 @@ class KeptText : public lab::TextOutput {
 
 struct CollectRun {
   lab::CollectSettings settings;
-  KeptText csv;
+  std::unique_ptr<KeptText> csv;  // made when first asked for
   lab::SampleColumns<float> program;
   lab::SampleColumns<double> ode;
   std::vector<std::string> notes;
@@ -74,8 +76,9 @@ std::optional<std::string> textOf(const py::dict& texts, const char* key) {
   return texts[key].cast<std::string>();
 }
 
-// Runs the collection the texts ask for; a bad value raises ValueError.
-std::unique_ptr<CollectRun> collect(const py::dict& texts) {
+// Runs the collection the texts ask for; a bad value raises ValueError. `progress`, when
+// not None, is called now and then with the steps done and their total.
+std::unique_ptr<CollectRun> collect(const py::dict& texts, const py::object& progress) {
   auto run = std::make_unique<CollectRun>();
   lab::CollectTexts choices;
   if (auto model = textOf(texts, "model")) choices.model = *model;
@@ -104,8 +107,9 @@ std::unique_ptr<CollectRun> collect(const py::dict& texts) {
   const auto rows = static_cast<std::size_t>(lab::sampledRows(settings.store, settings.every));
   std::optional<lab::CsvColumns> programRows;
   std::optional<lab::OdeCsvColumns> odeRows;
+  // The CSV's text is made only when asked for (csvOf): formatting every row costs
+  // several times the steps.
   lab::RunOutputs outputs;
-  outputs.csv = &run->csv;
   if (run->isOde()) {
     if (!settings.sectionPhase) run->ode.reserve(rows);
     odeRows.emplace(run->ode, settings.every, settings.sectionPhase);
@@ -118,9 +122,10 @@ std::unique_ptr<CollectRun> collect(const py::dict& texts) {
     outputs.programSamples = &*programRows;
   }
   std::string overflow;
+  ProgressReport report(progress, settings.ignore + settings.store);
   runStoppable([&] {
     try {
-      lab::collectInto(settings, outputs, nullptr, &run->notes);
+      lab::collectInto(settings, outputs, &report, &run->notes);
     } catch (const lab::OverflowError& error) {
       overflow = error.what();
     }
@@ -130,15 +135,29 @@ std::unique_ptr<CollectRun> collect(const py::dict& texts) {
   return run;
 }
 
+// The run's CSV bytes: the same run again, to the bit, its rows formatted this time.
+const KeptText& csvOf(CollectRun& run) {
+  if (!run.csv) {
+    // Kept only when whole: a run stopped half way leaves none.
+    auto text = std::make_unique<KeptText>();
+    lab::RunOutputs outputs;
+    outputs.csv = text.get();
+    runStoppable([&] { lab::collectInto(run.settings, outputs, nullptr); });
+    run.csv = std::move(text);
+  }
+  return *run.csv;
+}
+
 // The record the command line writes for this run's CSV at `csvPath` beside a record at
 // `recordPath`.
-std::string recordOf(const CollectRun& run, const std::string& csvPath,
-                     const std::string& recordPath, const std::vector<std::string>& commandLine) {
+std::string recordOf(CollectRun& run, const std::string& csvPath, const std::string& recordPath,
+                     const std::vector<std::string>& commandLine) {
   lab::CollectSettings settings = run.settings;
   settings.csvFile = csvPath;
   settings.recordFile = recordPath;
-  const lab::RecordedOutput csv{"csv", lab::pathForRecord(csvPath, recordPath), run.csv.bytes(),
-                                run.csv.sha256()};
+  const KeptText& text = csvOf(run);
+  const lab::RecordedOutput csv{"csv", lab::pathForRecord(csvPath, recordPath), text.bytes(),
+                                text.sha256()};
   return lab::recordText(settings, commandLine, {csv}, run.notes);
 }
 
@@ -165,15 +184,17 @@ void bindCollect(py::module_& module) {
              const auto& run = self.cast<const CollectRun&>();
              return run.isOde() ? columnsOf(run.ode, self) : columnsOf(run.program, self);
            })
-      .def("csv_bytes", [](const CollectRun& run) { return py::bytes(run.csv.text()); })
+      .def("csv_bytes", [](CollectRun& run) { return py::bytes(csvOf(run).text()); })
       .def("csv_header", [](const CollectRun& run) { return *run.settings.csvHeader; })
       .def("record_text", &recordOf, py::arg("csv_path"), py::arg("record_path"),
            py::arg("command_line"))
       .def("params", &paramsOf)
       .def_property_readonly("model",
                              [](const CollectRun& run) { return run.isOde() ? "ode" : "program"; })
+      .def_property_readonly(
+          "steps", [](const CollectRun& run) { return run.settings.ignore + run.settings.store; })
       .def_readonly("notes", &CollectRun::notes);
-  module.def("collect", &collect, py::arg("texts"),
+  module.def("collect", &collect, py::arg("texts"), py::arg("progress") = py::none(),
              "Runs a collection from option texts keyed by the command line's names.");
 }
 

@@ -13,6 +13,7 @@
 
 #include "lab/sweep/files/sweep_output.h"
 #include "lab/sweep/sweep_job.h"
+#include "progress_report.h"
 #include "stop_and_errors.h"
 
 namespace py = pybind11;
@@ -47,7 +48,7 @@ py::array valuesArray(const std::vector<double>& values, bool asFloat) {
 }
 
 py::dict sweep(const py::dict& texts, const std::vector<std::string>& vary,
-               const std::vector<std::string>& measures) {
+               const std::vector<std::string>& measures, const py::object& progress) {
   lab::SweepOptions options;
   if (auto model = textOf(texts, "model")) options.model = *model;
   options.vary = vary;
@@ -99,7 +100,13 @@ py::dict sweep(const py::dict& texts, const std::vector<std::string>& vary,
     }
   };
   lab::SweepSummary summary;
-  runStoppable([&] { summary = lab::runSweep(settings, sink); });
+  ProgressReport report(progress, points);
+  lab::SweepHooks hooks;
+  if (!progress.is_none()) {
+    hooks.progress = [&report](std::int64_t done) { report.stepsDone(done); };
+  }
+  runStoppable(
+      [&] { summary = lab::runSweep(settings, sink, nullptr, lab::SweepProcesses{}, hooks); });
 
   std::vector<py::ssize_t> shape;
   py::list axes;
@@ -140,6 +147,7 @@ py::dict sweep(const py::dict& texts, const std::vector<std::string>& vary,
 
 void bindSweep(py::module_& module) {
   module.def("sweep", &sweep, py::arg("texts"), py::arg("vary"), py::arg("measures"),
+             py::arg("progress") = py::none(),
              "Runs a sweep from option texts keyed by the command line's names.");
 }
 

@@ -17,7 +17,7 @@ packages=(
   libhdf5-dev libopenmpi-dev openmpi-bin libomp-dev
   xppaut
   pybind11-dev python3-dev python3-numpy python3-pytest python3-nbclient python3-nbformat
-  python3-ipykernel python3-matplotlib
+  python3-ipykernel python3-matplotlib python3-h5py
 )
 
 missing=()

@@ -16,6 +16,7 @@ import numpy as np
 
 from . import _pendula
 from ._files import Table, read
+from ._progress import ProgressLine
 
 __all__ = ["collect", "sweep", "read", "Table", "Collection", "Sweep", "MODEL_VALUES", "__version__"]
 
@@ -164,6 +165,7 @@ def collect(
     integrator="rk4",
     tolerance=None,
     reference_step=False,
+    progress=False,
     **values,
 ):
     """Runs ``pendula collect`` and returns its samples as a :class:`Collection`.
@@ -173,7 +175,8 @@ def collect(
     (a drive phase, or True for 0) keeps the drive's section instead of every step;
     `every` keeps every K-th row. A value out of its range raises ValueError naming it;
     a run that leaves the number range raises OverflowError; Ctrl-C stops the run with
-    KeyboardInterrupt.
+    KeyboardInterrupt. With `progress`, a line on stderr shows the steps done and their
+    rate as the run goes.
     """
     texts = _values(values, "collect")
     texts["model"] = _text("model", model)
@@ -198,7 +201,11 @@ def collect(
     if reference_step:
         line.append("--reference-step")
     line += ["--no-left", "--no-right", "--quiet"]
-    return Collection(_calling(_pendula.collect, texts), line)
+    line_of_progress = ProgressLine("collect", "steps") if progress else None
+    run = _calling(_pendula.collect, texts, line_of_progress)
+    if line_of_progress is not None:
+        line_of_progress.finish(run.steps)
+    return Collection(run, line)
 
 
 class Sweep:
@@ -268,6 +275,7 @@ def sweep(
     sections=None,
     section=None,
     period_tolerance=None,
+    progress=False,
     **fixed,
 ):
     """Runs ``pendula sweep`` and returns its measures as a :class:`Sweep`.
@@ -276,7 +284,8 @@ def sweep(
     the grid's last axis varies fastest. `measure` names any of ``lyapunov``,
     ``period``, ``range``, ``section``. The other values are fixed by keyword. The
     runs share `threads` cores (all when None) with the interpreter's lock released;
-    Ctrl-C stops them with KeyboardInterrupt.
+    Ctrl-C stops them with KeyboardInterrupt. With `progress`, a line on stderr shows
+    the points done and their rate as the runs go.
     """
     if isinstance(vary, dict):
         vary_texts = [_axis(name, spec) for name, spec in vary.items()]
@@ -296,4 +305,8 @@ def sweep(
     ):
         if value is not None:
             texts[key] = _text(key, value)
-    return Sweep(_calling(_pendula.sweep, texts, vary_texts, list(measure)))
+    line_of_progress = ProgressLine("sweep", "points") if progress else None
+    result = Sweep(_calling(_pendula.sweep, texts, vary_texts, list(measure), line_of_progress))
+    if line_of_progress is not None:
+        line_of_progress.finish(result.overflowed.size)
+    return result

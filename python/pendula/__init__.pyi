@@ -38,6 +38,7 @@ def collect(
     integrator: Literal["rk4", "rkf78", "dopri5", "bulirsch-stoer"] = ...,
     tolerance: _Number | None = ...,
     reference_step: bool = ...,
+    progress: bool = ...,
     **values: _Number,
 ) -> Collection: ...
 
@@ -63,12 +64,13 @@ def sweep(
     sections: int | None = ...,
     section: _Number | None = ...,
     period_tolerance: _Number | None = ...,
+    progress: bool = ...,
     **fixed: _Number,
 ) -> Sweep: ...
 
 class Table:
     kind: Literal["collect", "sweep", "dat"]
-    meta: dict[str, str | list[str]]
+    meta: dict[str, Any]
     columns: dict[str, npt.NDArray[Any]]
     shape: tuple[int, ...] | None
     @property

@@ -1,13 +1,15 @@
 """Reading the files the command line writes: a collection's CSV (after its ``#``
-lines), a sweep's CSV, and the ``.dat`` files of eight printed forms a line."""
+lines), a sweep's CSV or HDF5 file, and the ``.dat`` files of eight printed forms a line."""
 
 import os
 
 import numpy as np
 
+from ._hdf5 import read_hdf5
+
 _COLLECT_COLUMNS = ("step", "time", "right_angle", "right_velocity", "left_angle", "left_velocity")
 # The columns that hold whole numbers in any model.
-_WHOLE = {"step", "section_step"}
+_WHOLE = {"step", "section_step", "pass"}
 # The sweep columns that are doubles in the program model too, and those that are floats
 # in the ode model too (a count and a 0 or 1).
 _DOUBLE_IN_PROGRAM = {"lyapunov"}
@@ -158,11 +160,15 @@ def _read_csv(path, text):
 
 
 def read(path):
-    """Reads a file of the lab: a collection's or a sweep's CSV, or a ``.dat`` file.
+    """Reads a file of the lab: a collection's or a sweep's CSV, a sweep's ``.h5`` or
+    ``.hdf5`` file (the same table as its CSV, ``meta`` its root attributes), or a
+    ``.dat`` file.
 
     Returns a :class:`Table`; a file that is none of them raises ValueError naming it.
     """
     path = os.fspath(path)
+    if path.lower().endswith((".h5", ".hdf5")):
+        return read_hdf5(path, Table)
     text = _text_of(path)
     if path.lower().endswith(".dat"):
         return _read_dat(path, text)
