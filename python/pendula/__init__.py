@@ -251,17 +251,17 @@ class Sweep:
         return xarray.Dataset(variables, coords=self.coords, attrs={"model": self.model})
 
 
-def _axis(name, spec):
+def _axis(name, values):
     option = _option(name)
     if name not in MODEL_VALUES:
         raise ValueError(f"vary takes the names {', '.join(MODEL_VALUES)}, not {name!r}")
-    if isinstance(spec, tuple) and len(spec) == 3:
-        start, stop, count = spec
+    if isinstance(values, tuple) and len(values) == 3:
+        start, stop, count = values
         return (
             f"{option}={_text(name, start)}:{_text(name, stop)}:{_text(name, count)}"
         )
-    if isinstance(spec, (list, np.ndarray)):
-        return f"{option}=" + ",".join(_text(name, v) for v in spec)
+    if isinstance(values, (list, np.ndarray)):
+        return f"{option}=" + ",".join(_text(name, v) for v in values)
     raise TypeError(f"vary[{name!r}] takes (from, to, count) or a list of values")
 
 
@@ -288,7 +288,7 @@ def sweep(
     the points done and their rate as the runs go.
     """
     if isinstance(vary, dict):
-        vary_texts = [_axis(name, spec) for name, spec in vary.items()]
+        vary_texts = [_axis(name, values) for name, values in vary.items()]
     else:
         raise TypeError("vary takes a dict: {name: (from, to, count)}")
     if isinstance(measure, str):
