@@ -1,4 +1,4 @@
-// The branch picture of `pendula plot`: the branch's CSV read, the orbit diagram of a
+// The branch picture of `pendula plot`: the branch's CSV or HDF5 file read, the orbit diagram of a
 // sweep's file beneath it when one is given, drawn and written atomically.
 #include "app/branch_plot_command.h"
 
@@ -23,8 +23,8 @@ int runBranchPlotCommand(const BranchPlotOptions& options) {
   };
   if (options.inputs == nullptr || options.inputs->empty() || options.inputs->size() > 2) {
     return refuse(
-        "plot branch takes the CSV of pendula continue, then, to draw it over, the file of a "
-        "sweep of the same value measuring section: pendula plot branch branch.csv "
+        "plot branch takes the CSV or HDF5 file of pendula continue, then, to draw it over, the "
+        "file of a sweep of the same value measuring section: pendula plot branch branch.csv "
         "[orbit.csv] -o picture.png");
   }
   const std::optional<lab::PictureFormat> format = lab::formatOfFileName(options.output);
@@ -35,14 +35,11 @@ int runBranchPlotCommand(const BranchPlotOptions& options) {
     if (!named) return refuse("--size \"" + options.size + "\": give WIDTHxHEIGHT");
     size = *named;
   }
-  if (lab::isHdf5FileName(options.inputs->front())) {
-    return refuse("plot branch draws the branch from its CSV, not " +
-                  lab::inQuotes(options.inputs->front()) +
-                  ": write it with pendula continue -o FILE.csv");
-  }
   lab::Figure figure;
   try {
-    const lab::BranchFile branch = lab::readBranchCsv(options.inputs->front());
+    const std::string& input = options.inputs->front();
+    const lab::BranchFile branch =
+        lab::isHdf5FileName(input) ? lab::readBranchHdf5(input) : lab::readBranchCsv(input);
     if (options.inputs->size() == 2) {
       lab::SweepPlotRequest request;
       request.kind = "orbit";

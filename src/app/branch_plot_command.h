@@ -1,4 +1,4 @@
-// `pendula plot branch FILE.csv [--over SWEEP]`: a continued branch drawn alone or over the
+// `pendula plot branch FILE.csv|FILE.h5 [SWEEP]`: a continued branch drawn alone or over the
 // orbit diagram of a sweep's file.
 #pragma once
 
@@ -8,7 +8,8 @@
 namespace pendula {
 
 struct BranchPlotOptions {
-  const std::vector<std::string>* inputs = nullptr;  // the branch's CSV, then a sweep's file
+  const std::vector<std::string>* inputs =
+      nullptr;  // the branch's CSV or HDF5 file, then a sweep's
   std::string output;
   std::string size;  // WIDTHxHEIGHT, or empty for the default
 };

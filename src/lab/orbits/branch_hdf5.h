@@ -1,9 +1,10 @@
 // A continued branch as HDF5: the CSV's columns as one-dimensional datasets, for readers
-// that take arrays (h5py, the HDF5 tools) rather than text.
+// that take arrays (h5py, the HDF5 tools) rather than text; and read back for its picture.
 #pragma once
 
 #include <string>
 
+#include "lab/orbits/branch_picture.h"
 #include "lab/orbits/orbit_continuation.h"
 
 namespace pendula::lab {
@@ -22,5 +23,10 @@ bool isHdf5FileName(const std::string& path);
 // Returns an empty text, or one line saying why the file was not written.
 std::string writeBranchHdf5(const std::string& path, const ContinuationSettings& settings,
                             const ContinuationOutcome& outcome);
+
+// The branch of such a file, the rows as readBranchCsv gives them from the CSV of the
+// same run; throws std::runtime_error with one line naming the file for a file that is
+// none, a cut one or one of more rows than a branch holds.
+BranchFile readBranchHdf5(const std::string& path);
 
 }  // namespace pendula::lab

@@ -1,11 +1,14 @@
 // A continued branch written as HDF5: every dataset holds the CSV's column to the bit, the
-// attributes name the run, and the HDF5 file is refused where only the CSV is read.
+// attributes name the run, and `plot branch` draws the file as it draws the CSV of the same
+// branch, refusing a file that is no branch in one line.
 #include <gtest/gtest.h>
 #include <hdf5.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -143,21 +146,86 @@ TEST(BranchHdf5, HoldsTheCsvsColumnsToTheBitAndNamesTheRun) {
   H5Fclose(file);
 }
 
-TEST(BranchHdf5, AnUnwritableNameFailsAndPlotBranchAsksForTheCsv) {
+TEST(BranchHdf5, AnUnwritableNameFailsAndLeavesNoFile) {
   testing::TempDir dir;
   const testing::CommandResult unwritable =
       runShowingErrors(continueCommand((dir / "no" / "branch.h5").string()));
   EXPECT_EQ(unwritable.status, 1);
   EXPECT_NE(unwritable.output.find("cannot write"), std::string::npos) << unwritable.output;
+  EXPECT_TRUE(testing::namesIn(dir.path()).empty());
+}
 
-  const std::string h5 = (dir / "branch.h5").string();
+TEST(BranchHdf5, PlotBranchDrawsTheHdf5FileAsTheCsvOfTheSameBranch) {
+  testing::TempDir dir;
+  const std::string csv = (dir / "branch.csv").string(), h5 = (dir / "branch.h5").string();
+  ASSERT_EQ(testing::runCommand(continueCommand(csv)).status, 0);
   ASSERT_EQ(testing::runCommand(continueCommand(h5)).status, 0);
+  for (const char* picture : {"p.png", "p.svg"}) {
+    const std::string fromCsv = (dir / (std::string("csv-") + picture)).string();
+    const std::string fromHdf5 = (dir / (std::string("h5-") + picture)).string();
+    const testing::CommandResult a =
+        runShowingErrors({PENDULA_BINARY, "plot", "branch", csv, "-o", fromCsv});
+    ASSERT_EQ(a.status, 0) << a.output;
+    const testing::CommandResult b =
+        runShowingErrors({PENDULA_BINARY, "plot", "branch", h5, "-o", fromHdf5});
+    ASSERT_EQ(b.status, 0) << b.output;
+    EXPECT_EQ(b.output, "");
+    const std::string bytes = testing::readFile(fromHdf5);
+    EXPECT_GT(bytes.size(), 1000u) << picture;
+    EXPECT_TRUE(bytes == testing::readFile(fromCsv)) << picture;
+  }
+}
+
+TEST(BranchHdf5, AnHdf5FileThatIsNoBranchIsOneLineAndStatusTwo) {
+  testing::TempDir dir;
+  const std::string good = (dir / "branch.h5").string();
+  ASSERT_EQ(testing::runCommand(continueCommand(good)).status, 0);
+  // A branch with one column cut short, and one without its parameter's name.
+  const auto copyWith = [&](const std::string& name, const auto& change) {
+    const std::string path = (dir / name).string();
+    testing::writeFile(path, testing::readFile(good));
+    const hid_t file = H5Fopen(path.c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+    change(file);
+    H5Fclose(file);
+    return path;
+  };
+  const std::string cut = copyWith("cut.h5", [](hid_t file) {
+    H5Ldelete(file, "left_angle", H5P_DEFAULT);
+    const hsize_t two = 2;
+    const double values[2] = {0, 0};
+    const hid_t space = H5Screate_simple(1, &two, nullptr);
+    const hid_t dataset = H5Dcreate2(file, "left_angle", H5T_IEEE_F64LE, space, H5P_DEFAULT,
+                                     H5P_DEFAULT, H5P_DEFAULT);
+    H5Dwrite(dataset, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, values);
+    H5Dclose(dataset);
+    H5Sclose(space);
+  });
+  const std::string unnamed =
+      copyWith("unnamed.h5", [](hid_t file) { H5Adelete(file, "parameter"); });
+  const std::string sweepless = (dir / "sweep.h5").string();
+  ASSERT_EQ(testing::runCommand({PENDULA_BINARY, "sweep", "--vary", "coupling=0:0.4:3", "--store",
+                                 "100", "--measure", "lyapunov", "-o", sweepless})
+                .status,
+            0);
+  testing::writeFile(dir / "text.h5", "no HDF5 at all");
+  const struct {
+    std::string input;
+    const char* says;
+  } cases[] = {
+      {cut, "left_angle has another length than branch"},
+      {unnamed, "no text attribute parameter"},
+      {sweepless, "not a branch of pendula continue"},
+      {(dir / "text.h5").string(), "cannot be read as an HDF5 file"},
+  };
   const std::string picture = (dir / "p.png").string();
-  const testing::CommandResult plotted =
-      runShowingErrors({PENDULA_BINARY, "plot", "branch", h5, "-o", picture});
-  EXPECT_EQ(plotted.status, 2);
-  EXPECT_NE(plotted.output.find("from its CSV"), std::string::npos) << plotted.output;
-  EXPECT_TRUE(testing::readFile(picture).empty());
+  for (const auto& c : cases) {
+    const testing::CommandResult plotted =
+        runShowingErrors({PENDULA_BINARY, "plot", "branch", c.input, "-o", picture});
+    EXPECT_EQ(plotted.status, 2) << c.input;
+    EXPECT_NE(plotted.output.find(c.says), std::string::npos) << plotted.output;
+    EXPECT_EQ(std::count(plotted.output.begin(), plotted.output.end(), '\n'), 1) << plotted.output;
+    EXPECT_FALSE(std::filesystem::exists(picture)) << c.input;
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 
+#include "lab/hdf5/hdf5_objects.h"
 #include "lab/sweep/files/sweep_header.h"
 #include "lab/sweep/files/sweep_output.h"
 #include "services/files/atomic_output.h"
@@ -15,23 +16,6 @@
 namespace pendula::lab {
 
 namespace {
-
-// Closes an HDF5 identifier with its own close routine.
-class Handle {
- public:
-  Handle(hid_t id, herr_t (*close)(hid_t)) : id_(id), close_(close) {}
-  ~Handle() {
-    if (id_ >= 0) close_(id_);
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  hid_t get() const { return id_; }
-  bool ok() const { return id_ >= 0; }
-
- private:
-  hid_t id_;
-  herr_t (*close_)(hid_t);
-};
 
 class Hdf5SweepFile : public SweepWriter {
  public:
@@ -107,8 +91,8 @@ class Hdf5SweepFile : public SweepWriter {
         }
       }
       const hsize_t count = results.size();
-      Handle memory(H5Screate_simple(1, &count, nullptr), H5Sclose);
-      Handle space(H5Dget_space(datasets_[c]), H5Sclose);
+      Hdf5Handle memory(H5Screate_simple(1, &count, nullptr), H5Sclose);
+      Hdf5Handle space(H5Dget_space(datasets_[c]), H5Sclose);
       check(memory.ok() && space.ok() && selectRange(space.get(), first, count));
       const herr_t status = isDouble ? H5Dwrite(datasets_[c], H5T_NATIVE_DOUBLE, memory.get(),
                                                 space.get(), H5P_DEFAULT, doubles.data())
@@ -123,8 +107,7 @@ class Hdf5SweepFile : public SweepWriter {
     const std::int64_t counts[2] = {summary.points, summary.overflowed};
     const char* names[2] = {"points", "overflowed"};
     for (int i = 0; i < 2; ++i) {
-      const hsize_t one = 1;
-      writeAttribute(file_, names[i], H5T_NATIVE_INT64, H5T_STD_I64LE, &one, 1, &counts[i]);
+      writeAttribute(file_, names[i], H5T_NATIVE_INT64, H5T_STD_I64LE, 1, &counts[i]);
     }
     closeDatasets();
     const herr_t closed = H5Fclose(file_);
@@ -214,13 +197,10 @@ class Hdf5SweepFile : public SweepWriter {
     return true;
   }
 
+  // An attribute of `count` values, as a list.
   void writeAttribute(hid_t owner, const char* name, hid_t memoryType, hid_t fileType,
-                      const hsize_t* dims, int rank, const void* data) {
-    Handle space(H5Screate_simple(rank, dims, nullptr), H5Sclose);
-    check(space.ok());
-    Handle attribute(H5Acreate2(owner, name, fileType, space.get(), H5P_DEFAULT, H5P_DEFAULT),
-                     H5Aclose);
-    check(attribute.ok() && H5Awrite(attribute.get(), memoryType, data) >= 0);
+                      hsize_t count, const void* data) {
+    check(writeHdf5Attribute(owner, name, memoryType, fileType, AttributeShape::List, count, data));
   }
 
   void writeRootAttributes() {
@@ -234,13 +214,11 @@ class Hdf5SweepFile : public SweepWriter {
       std::memcpy(&names[k * longest], infoOf(axes[k].value).column,
                   std::strlen(infoOf(axes[k].value).column));
     }
-    Handle text(H5Tcopy(H5T_C_S1), H5Tclose);
-    check(text.ok() && H5Tset_size(text.get(), longest) >= 0 &&
-          H5Tset_strpad(text.get(), H5T_STR_NULLPAD) >= 0);
+    Hdf5Handle text(fixedTextType(longest), H5Tclose);
+    check(text.ok());
     const hsize_t axisCount = axes.size();
-    writeAttribute(file_, "axes", text.get(), text.get(), &axisCount, 1, names.data());
+    writeAttribute(file_, "axes", text.get(), text.get(), axisCount, names.data());
 
-    const hsize_t one = 1;
     for (int v = 0; v < kSweepValueCount; ++v) {
       const auto value = static_cast<SweepValue>(v);
       const std::string name = infoOf(value).column;
@@ -250,18 +228,18 @@ class Hdf5SweepFile : public SweepWriter {
         writeValueAttribute(name.c_str(), settings_.base[value]);
         continue;
       }
-      writeAttribute(file_, (name + "_from").c_str(), H5T_NATIVE_DOUBLE, H5T_IEEE_F64LE, &one, 1,
+      writeAttribute(file_, (name + "_from").c_str(), H5T_NATIVE_DOUBLE, H5T_IEEE_F64LE, 1,
                      &varied->from);
-      writeAttribute(file_, (name + "_to").c_str(), H5T_NATIVE_DOUBLE, H5T_IEEE_F64LE, &one, 1,
+      writeAttribute(file_, (name + "_to").c_str(), H5T_NATIVE_DOUBLE, H5T_IEEE_F64LE, 1,
                      &varied->to);
-      writeAttribute(file_, (name + "_count").c_str(), H5T_NATIVE_INT64, H5T_STD_I64LE, &one, 1,
+      writeAttribute(file_, (name + "_count").c_str(), H5T_NATIVE_INT64, H5T_STD_I64LE, 1,
                      &varied->count);
       writeAxisValues(name, *varied);
     }
     const std::int64_t counts[3] = {settings_.ignore, settings_.store, settings_.measures.sections};
     const char* countNames[3] = {"ignore", "store", "sections"};
     for (int i = 0; i < 3; ++i) {
-      writeAttribute(file_, countNames[i], H5T_NATIVE_INT64, H5T_STD_I64LE, &one, 1, &counts[i]);
+      writeAttribute(file_, countNames[i], H5T_NATIVE_INT64, H5T_STD_I64LE, 1, &counts[i]);
     }
     if (settings_.measures.needsSection()) {
       writeValueAttribute("section_phase", settings_.measures.sectionPhase);
@@ -269,22 +247,15 @@ class Hdf5SweepFile : public SweepWriter {
     if (ode_) {
       // A file of the program model has no model attribute: it came before the ode model.
       const char model[] = "ode";
-      Handle text(H5Tcopy(H5T_C_S1), H5Tclose);
-      check(text.ok() && H5Tset_size(text.get(), sizeof model - 1) >= 0 &&
-            H5Tset_strpad(text.get(), H5T_STR_NULLPAD) >= 0);
-      writeAttribute(file_, "model", text.get(), text.get(), &one, 1, model);
+      Hdf5Handle text(fixedTextType(sizeof model - 1), H5Tclose);
+      check(text.ok());
+      writeAttribute(file_, "model", text.get(), text.get(), 1, model);
     }
   }
 
   // A text attribute of `owner`, fixed-length as "axes" is.
   void writeText(hid_t owner, const char* name, const std::string& value) {
-    const hsize_t one = 1;
-    Handle text(H5Tcopy(H5T_C_S1), H5Tclose);
-    check(text.ok() && H5Tset_size(text.get(), std::max<std::size_t>(value.size(), 1)) >= 0 &&
-          H5Tset_strpad(text.get(), H5T_STR_NULLPAD) >= 0);
-    std::string bytes = value;
-    bytes.resize(std::max<std::size_t>(value.size(), 1), '\0');
-    writeAttribute(owner, name, text.get(), text.get(), &one, 1, bytes.data());
+    check(writeHdf5Text(owner, name, value, AttributeShape::List));
   }
 
   // What the run was and what its numbers mean, for the readers that label axes: the
@@ -304,9 +275,8 @@ class Hdf5SweepFile : public SweepWriter {
       const std::string vary = varyTextOf(axis);
       if (vary.size() <= kLongestAttributeText) writeText(file_, (column + "_vary").c_str(), vary);
       if (!axis.even()) {
-        const hsize_t one = 1;
         const std::int64_t listed = 1;
-        writeAttribute(file_, (column + "_list").c_str(), H5T_NATIVE_INT64, H5T_STD_I64LE, &one, 1,
+        writeAttribute(file_, (column + "_list").c_str(), H5T_NATIVE_INT64, H5T_STD_I64LE, 1,
                        &listed);
       }
     }
@@ -321,12 +291,12 @@ class Hdf5SweepFile : public SweepWriter {
     if (passDimensions == 1) {
       const hsize_t two = 2;
       const std::uint8_t passes[2] = {0, 1};
-      Handle space(H5Screate_simple(1, &two, nullptr), H5Sclose);
-      Handle properties(H5Pcreate(H5P_DATASET_CREATE), H5Pclose);
+      Hdf5Handle space(H5Screate_simple(1, &two, nullptr), H5Sclose);
+      Hdf5Handle properties(H5Pcreate(H5P_DATASET_CREATE), H5Pclose);
       check(space.ok() && properties.ok() && H5Pset_obj_track_times(properties.get(), false) >= 0);
-      Handle scale(H5Dcreate2(file_, "pass", H5T_STD_U8LE, space.get(), H5P_DEFAULT,
-                              properties.get(), H5P_DEFAULT),
-                   H5Dclose);
+      Hdf5Handle scale(H5Dcreate2(file_, "pass", H5T_STD_U8LE, space.get(), H5P_DEFAULT,
+                                  properties.get(), H5P_DEFAULT),
+                       H5Dclose);
       check(scale.ok() &&
             H5Dwrite(scale.get(), H5T_NATIVE_UINT8, H5S_ALL, H5S_ALL, H5P_DEFAULT, passes) >= 0 &&
             H5DSset_scale(scale.get(), "pass") >= 0);
@@ -335,7 +305,7 @@ class Hdf5SweepFile : public SweepWriter {
     }
     for (std::size_t k = 0; k < settings_.grid.axes.size(); ++k) {
       const char* name = infoOf(settings_.grid.axes[k].value).column;
-      Handle scale(H5Dopen2(file_, name, H5P_DEFAULT), H5Dclose);
+      Hdf5Handle scale(H5Dopen2(file_, name, H5P_DEFAULT), H5Dclose);
       check(scale.ok() && H5DSset_scale(scale.get(), name) >= 0);
       writeText(scale.get(), "units", unitOf(settings_.grid.axes[k].value));
       for (const hid_t dataset : grid) {
@@ -390,25 +360,24 @@ class Hdf5SweepFile : public SweepWriter {
 
   // A value of the model as an attribute of the file.
   void writeValueAttribute(const char* name, double value) {
-    const hsize_t one = 1;
     if (ode_) {
-      writeAttribute(file_, name, H5T_NATIVE_DOUBLE, H5T_IEEE_F64LE, &one, 1, &value);
+      writeAttribute(file_, name, H5T_NATIVE_DOUBLE, H5T_IEEE_F64LE, 1, &value);
       return;
     }
     const float stored = static_cast<float>(value);
-    writeAttribute(file_, name, H5T_NATIVE_FLOAT, H5T_IEEE_F32LE, &one, 1, &stored);
+    writeAttribute(file_, name, H5T_NATIVE_FLOAT, H5T_IEEE_F32LE, 1, &stored);
   }
 
   // The grid values of a varied value as a dataset of its own: an axis may hold far more
   // values than an attribute can.
   void writeAxisValues(const std::string& name, const GridAxis& axis) {
     const hsize_t count = axis.count;
-    Handle space(H5Screate_simple(1, &count, nullptr), H5Sclose);
-    Handle properties(H5Pcreate(H5P_DATASET_CREATE), H5Pclose);
+    Hdf5Handle space(H5Screate_simple(1, &count, nullptr), H5Sclose);
+    Hdf5Handle properties(H5Pcreate(H5P_DATASET_CREATE), H5Pclose);
     check(space.ok() && properties.ok() && H5Pset_obj_track_times(properties.get(), false) >= 0);
-    Handle dataset(H5Dcreate2(file_, name.c_str(), valueType(), space.get(), H5P_DEFAULT,
-                              properties.get(), H5P_DEFAULT),
-                   H5Dclose);
+    Hdf5Handle dataset(H5Dcreate2(file_, name.c_str(), valueType(), space.get(), H5P_DEFAULT,
+                                  properties.get(), H5P_DEFAULT),
+                       H5Dclose);
     check(dataset.ok());
     constexpr hsize_t kPiece = 1 << 20;
     std::vector<float> floats;
@@ -421,7 +390,7 @@ class Hdf5SweepFile : public SweepWriter {
         doubles[i] = axis.at(static_cast<std::int64_t>(start + i));
         floats[i] = static_cast<float>(doubles[i]);
       }
-      Handle memory(H5Screate_simple(1, &n, nullptr), H5Sclose);
+      Hdf5Handle memory(H5Screate_simple(1, &n, nullptr), H5Sclose);
       check(memory.ok() &&
             H5Sselect_hyperslab(space.get(), H5S_SELECT_SET, &start, nullptr, &n, nullptr) >= 0 &&
             H5Dwrite(dataset.get(), ode_ ? H5T_NATIVE_DOUBLE : H5T_NATIVE_FLOAT, memory.get(),
@@ -442,8 +411,9 @@ class Hdf5SweepFile : public SweepWriter {
 
   hid_t createDataset(const MeasureColumn& column) {
     const std::vector<hsize_t> dims = shape();
-    Handle space(H5Screate_simple(static_cast<int>(dims.size()), dims.data(), nullptr), H5Sclose);
-    Handle properties(H5Pcreate(H5P_DATASET_CREATE), H5Pclose);
+    Hdf5Handle space(H5Screate_simple(static_cast<int>(dims.size()), dims.data(), nullptr),
+                     H5Sclose);
+    Hdf5Handle properties(H5Pcreate(H5P_DATASET_CREATE), H5Pclose);
     check(space.ok() && properties.ok() && gridStorage(properties.get()));
     const bool isDouble = column.kind == ColumnKind::Double;
     const double nanDouble = std::numeric_limits<double>::quiet_NaN();
@@ -460,8 +430,9 @@ class Hdf5SweepFile : public SweepWriter {
   // A dataset over the grid's shape without a fill value: every point is written.
   hid_t createGridDataset(const char* name, hid_t type) {
     const std::vector<hsize_t> dims = shape();
-    Handle space(H5Screate_simple(static_cast<int>(dims.size()), dims.data(), nullptr), H5Sclose);
-    Handle properties(H5Pcreate(H5P_DATASET_CREATE), H5Pclose);
+    Hdf5Handle space(H5Screate_simple(static_cast<int>(dims.size()), dims.data(), nullptr),
+                     H5Sclose);
+    Hdf5Handle properties(H5Pcreate(H5P_DATASET_CREATE), H5Pclose);
     check(space.ok() && properties.ok() && gridStorage(properties.get()));
     const hid_t dataset =
         H5Dcreate2(file_, name, type, space.get(), H5P_DEFAULT, properties.get(), H5P_DEFAULT);
@@ -472,8 +443,8 @@ class Hdf5SweepFile : public SweepWriter {
   // A one-dimensional dataset that grows by whole chunks as section points arrive.
   hid_t createRowDataset(const char* name, hid_t type) {
     const hsize_t none = 0, unlimited = H5S_UNLIMITED, chunk = kSectionChunk;
-    Handle space(H5Screate_simple(1, &none, &unlimited), H5Sclose);
-    Handle properties(H5Pcreate(H5P_DATASET_CREATE), H5Pclose);
+    Hdf5Handle space(H5Screate_simple(1, &none, &unlimited), H5Sclose);
+    Hdf5Handle properties(H5Pcreate(H5P_DATASET_CREATE), H5Pclose);
     check(space.ok() && properties.ok() && H5Pset_obj_track_times(properties.get(), false) >= 0 &&
           H5Pset_chunk(properties.get(), 1, &chunk) >= 0);
     const hid_t dataset =
@@ -484,8 +455,8 @@ class Hdf5SweepFile : public SweepWriter {
 
   void writeGridValues(hid_t dataset, std::int64_t first, hsize_t count, hid_t memoryType,
                        const void* values) {
-    Handle memory(H5Screate_simple(1, &count, nullptr), H5Sclose);
-    Handle space(H5Dget_space(dataset), H5Sclose);
+    Hdf5Handle memory(H5Screate_simple(1, &count, nullptr), H5Sclose);
+    Hdf5Handle space(H5Dget_space(dataset), H5Sclose);
     check(memory.ok() && space.ok() && selectRange(space.get(), first, count));
     check(H5Dwrite(dataset, memoryType, memory.get(), space.get(), H5P_DEFAULT, values) >= 0);
   }
@@ -496,7 +467,7 @@ class Hdf5SweepFile : public SweepWriter {
   void flushSections(std::size_t rows) {
     if (rows == 0 || !settings_.measures.section) return;
     const hsize_t start = written_, n = rows, size = written_ + rows;
-    Handle memory(H5Screate_simple(1, &n, nullptr), H5Sclose);
+    Hdf5Handle memory(H5Screate_simple(1, &n, nullptr), H5Sclose);
     check(memory.ok());
     // The columns after the step, in the order of kSectionColumns.
     constexpr double SectionRow::*kValues[] = {&SectionRow::time, &SectionRow::rightAngle,
@@ -508,7 +479,7 @@ class Hdf5SweepFile : public SweepWriter {
     std::vector<double> doubles(rows);
     for (std::size_t k = 0; k < std::size(kSectionColumns); ++k) {
       check(H5Dset_extent(sectionData_[k], &size) >= 0);
-      Handle space(H5Dget_space(sectionData_[k]), H5Sclose);
+      Hdf5Handle space(H5Dget_space(sectionData_[k]), H5Sclose);
       check(space.ok() &&
             H5Sselect_hyperslab(space.get(), H5S_SELECT_SET, &start, nullptr, &n, nullptr) >= 0);
       herr_t written;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "lab/hdf5/hdf5_objects.h"
 #include "lab/sweep/files/sweep_output.h"
 #include "lab/sweep/replot/sweep_file_reader.h"
 
@@ -15,22 +16,6 @@ namespace {
 constexpr hsize_t kPiece = 4096;            // grid points read at once
 constexpr hsize_t kRowPiece = 1 << 16;      // section rows read at once
 constexpr std::size_t kLongestText = 4096;  // of a text attribute
-
-class Id {
- public:
-  Id(hid_t id, herr_t (*close)(hid_t)) : id_(id), close_(close) {}
-  ~Id() {
-    if (id_ >= 0) close_(id_);
-  }
-  Id(const Id&) = delete;
-  Id& operator=(const Id&) = delete;
-  hid_t get() const { return id_; }
-  bool ok() const { return id_ >= 0; }
-
- private:
-  hid_t id_;
-  herr_t (*close_)(hid_t);
-};
 
 class Hdf5Reader : public SweepFileReader {
  public:
@@ -164,8 +149,8 @@ class Hdf5Reader : public SweepFileReader {
 
   // A numeric attribute of one value, as a double.
   double number(const std::string& name) const {
-    Id attribute(H5Aopen(file_.get(), name.c_str(), H5P_DEFAULT), H5Aclose);
-    Id space(attribute.ok() ? H5Aget_space(attribute.get()) : -1, H5Sclose);
+    Hdf5Handle attribute(H5Aopen(file_.get(), name.c_str(), H5P_DEFAULT), H5Aclose);
+    Hdf5Handle space(attribute.ok() ? H5Aget_space(attribute.get()) : -1, H5Sclose);
     double value = 0;
     if (!space.ok() || H5Sget_simple_extent_npoints(space.get()) != 1 ||
         H5Aread(attribute.get(), H5T_NATIVE_DOUBLE, &value) < 0) {
@@ -176,9 +161,9 @@ class Hdf5Reader : public SweepFileReader {
 
   // The fixed-length texts of a string attribute.
   std::vector<std::string> texts(const std::string& name) const {
-    Id attribute(H5Aopen(file_.get(), name.c_str(), H5P_DEFAULT), H5Aclose);
-    Id type(attribute.ok() ? H5Aget_type(attribute.get()) : -1, H5Tclose);
-    Id space(attribute.ok() ? H5Aget_space(attribute.get()) : -1, H5Sclose);
+    Hdf5Handle attribute(H5Aopen(file_.get(), name.c_str(), H5P_DEFAULT), H5Aclose);
+    Hdf5Handle type(attribute.ok() ? H5Aget_type(attribute.get()) : -1, H5Tclose);
+    Hdf5Handle space(attribute.ok() ? H5Aget_space(attribute.get()) : -1, H5Sclose);
     if (!type.ok() || !space.ok() || H5Tget_class(type.get()) != H5T_STRING ||
         H5Tis_variable_str(type.get()) > 0) {
       fail("its attribute " + quotedText(name) + " is not a text");
@@ -239,8 +224,8 @@ class Hdf5Reader : public SweepFileReader {
 
   // The values of an axis's own dataset, `count` of them.
   std::vector<double> axisValues(const std::string& column, hsize_t count) const {
-    Id dataset(H5Dopen2(file_.get(), column.c_str(), H5P_DEFAULT), H5Dclose);
-    Id space(dataset.ok() ? H5Dget_space(dataset.get()) : -1, H5Sclose);
+    Hdf5Handle dataset(H5Dopen2(file_.get(), column.c_str(), H5P_DEFAULT), H5Dclose);
+    Hdf5Handle space(dataset.ok() ? H5Dget_space(dataset.get()) : -1, H5Sclose);
     if (!space.ok() || H5Sget_simple_extent_ndims(space.get()) != 1 ||
         H5Sget_simple_extent_npoints(space.get()) != static_cast<hssize_t>(count)) {
       fail("its dataset " + quotedText(column) + " does not hold the axis's values");
@@ -255,8 +240,8 @@ class Hdf5Reader : public SweepFileReader {
 
   // Points first ... first + n - 1 of a dataset over the grid, as doubles.
   std::vector<double> gridPiece(const char* name, hsize_t first, hsize_t n) const {
-    Id dataset(H5Dopen2(file_.get(), name, H5P_DEFAULT), H5Dclose);
-    Id space(dataset.ok() ? H5Dget_space(dataset.get()) : -1, H5Sclose);
+    Hdf5Handle dataset(H5Dopen2(file_.get(), name, H5P_DEFAULT), H5Dclose);
+    Hdf5Handle space(dataset.ok() ? H5Dget_space(dataset.get()) : -1, H5Sclose);
     if (!space.ok() || H5Sget_simple_extent_npoints(space.get()) != settings_.grid.points()) {
       fail("its dataset " + quotedText(name) + " is not over the grid");
     }
@@ -279,7 +264,7 @@ class Hdf5Reader : public SweepFileReader {
       at += take;
     }
     std::vector<double> values(n);
-    Id memory(H5Screate_simple(1, &n, nullptr), H5Sclose);
+    Hdf5Handle memory(H5Screate_simple(1, &n, nullptr), H5Sclose);
     if (!memory.ok() || H5Dread(dataset.get(), H5T_NATIVE_DOUBLE, memory.get(), space.get(),
                                 H5P_DEFAULT, values.data()) < 0) {
       fail("its dataset " + quotedText(name) + " cannot be read");
@@ -289,8 +274,8 @@ class Hdf5Reader : public SweepFileReader {
 
   // Up to kRowPiece section rows from `first` of a row dataset.
   std::vector<double> rowPiece(const char* name, hsize_t first) const {
-    Id dataset(H5Dopen2(file_.get(), name, H5P_DEFAULT), H5Dclose);
-    Id space(dataset.ok() ? H5Dget_space(dataset.get()) : -1, H5Sclose);
+    Hdf5Handle dataset(H5Dopen2(file_.get(), name, H5P_DEFAULT), H5Dclose);
+    Hdf5Handle space(dataset.ok() ? H5Dget_space(dataset.get()) : -1, H5Sclose);
     if (!space.ok() || H5Sget_simple_extent_ndims(space.get()) != 1) {
       fail("its dataset " + quotedText(name) + " is not a list of rows");
     }
@@ -299,7 +284,7 @@ class Hdf5Reader : public SweepFileReader {
     if (first >= rows) return {};
     hsize_t n = std::min(kRowPiece, rows - first);
     std::vector<double> values(n);
-    Id memory(H5Screate_simple(1, &n, nullptr), H5Sclose);
+    Hdf5Handle memory(H5Screate_simple(1, &n, nullptr), H5Sclose);
     if (!memory.ok() ||
         H5Sselect_hyperslab(space.get(), H5S_SELECT_SET, &first, nullptr, &n, nullptr) < 0 ||
         H5Dread(dataset.get(), H5T_NATIVE_DOUBLE, memory.get(), space.get(), H5P_DEFAULT,
@@ -310,7 +295,7 @@ class Hdf5Reader : public SweepFileReader {
   }
 
   std::string path_;
-  Id file_;
+  Hdf5Handle file_;
   bool named_ = false;
   SweepSettings settings_;
 };
