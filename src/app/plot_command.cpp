@@ -181,11 +181,11 @@ void addPlotCommand(CLI::App& root, std::function<int()>& action) {
                    "CSV files of collect, or .dat files (one picture of them all); one sweep's "
                    ".csv, .h5 or .hdf5");
   plot->add_option("--measure", options->sweepMeasure,
-                   "orbit, map, curve: the measure drawn (section, lyapunov, period, range) "
-                   "(default: the one sweep --plot draws)");
+                   "orbit, map, curve: the measure drawn (section, lyapunov, period, range, "
+                   "spectrum, kaplan-yorke) (default: the one sweep --plot draws)");
   plot->add_option("--limits", options->limits,
-                   "map, curve: LOW:HIGH of the Lyapunov exponent's colours or values (default: "
-                   "symmetric about 0 to the largest magnitude)");
+                   "map, curve: LOW:HIGH of the Lyapunov exponent's colours or values, or of "
+                   "the spectrum's (default: symmetric about 0 to the largest magnitude)");
   plot->add_option("-o,--output", options->output,
                    "the picture: FILE.png, FILE.pdf or FILE.svg (required)")
       ->type_name("FILE");

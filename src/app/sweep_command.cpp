@@ -97,10 +97,12 @@ void addSweepCommand(CLI::App& root, std::function<int()>& action) {
           "--plot", options->plot,
           "picture of the sweep: .png, .pdf or .svg. One --vary: with section measured the "
           "orbit diagram (the right and left angles at the section against the value, darker "
-          "where points crowd), else lyapunov and period against the value. Two --vary: a map "
-          "over the first value (across) and the second (up) of lyapunov (blue below 0, red "
-          "above, symmetric limits), else of period (a colour each, grey for none found), else "
-          "of the right pendulum's motion (range). Overflowed points are black")
+          "where points crowd), else lyapunov and period against the value, else the four "
+          "exponents of spectrum and the Kaplan-Yorke dimension. Two --vary: a map over the "
+          "first value (across) and the second (up) of lyapunov (blue below 0, red above, "
+          "symmetric limits), else of period (a colour each, grey for none found), else of the "
+          "right pendulum's motion (range), else of the largest exponent of spectrum. "
+          "Overflowed points are black")
       ->type_name("FILE");
   sweep
       ->add_option("--size", options->size,

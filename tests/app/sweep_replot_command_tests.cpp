@@ -58,6 +58,16 @@ TEST(SweepReplotCommand, ASweepsFileDrawsItsPictureAgainByteForByte) {
         "lyapunov,period"},
        "curve",
        "p.png"},
+      {"the spectrum's curves",
+       {"sweep", "--vary", "drive-amplitude=0.6:1.4:5", "--store", "400", "--right-friction", "0.3",
+        "--measure", "spectrum"},
+       "curve",
+       "p.svg"},
+      {"the map of the spectrum's largest exponent",
+       {"sweep", "--vary", "drive-amplitude=0:2:4", "--vary", "coupling=0:0.4:3", "--store", "300",
+        "--measure", "spectrum"},
+       "map",
+       "p.png"},
   };
   for (const Case& c : cases) {
     for (const char* output : {"s.csv", "s.h5"}) {
@@ -103,10 +113,49 @@ TEST(SweepReplotCommand, AnotherSizeMeasureOrLimitsNeedNoSweep) {
   EXPECT_NE(std::find(texts.begin(), texts.end(), "-2"), texts.end());
 }
 
+TEST(SweepReplotCommand, TheDimensionIsDrawnAlikeFromTheCsvAndTheHdf5File) {
+  const struct {
+    std::vector<std::string> vary;
+    const char* kind;
+    const char* title;
+  } cases[] = {
+      {{"--vary", "drive-amplitude=0.6:1.4:4"},
+       "curve",
+       "Kaplan-Yorke dimension against drive amplitude"},
+      {{"--vary", "drive-amplitude=0:2:4", "--vary", "coupling=0:0.4:3"},
+       "map",
+       "Kaplan-Yorke dimension over drive amplitude and coupling"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    TempDir dir;
+    std::vector<std::string> svgs;
+    for (const char* output : {"s.csv", "s.h5"}) {
+      const RunResult swept = runPendula(
+          dir.path(), joined(joined({"sweep", "--store", "300", "--measure", "spectrum"}, c.vary),
+                             {"-o", output}));
+      ASSERT_EQ(swept.status, 0) << swept.stderrText;
+      const std::string svg = std::string(output) + ".svg";
+      const RunResult drawn =
+          runPendula(dir.path(), {"plot", c.kind, output, "-o", svg, "--measure", "kaplan-yorke"});
+      ASSERT_EQ(drawn.status, 0) << drawn.stderrText;
+      svgs.push_back(readFile(dir / svg));
+    }
+    EXPECT_TRUE(svgs[0] == svgs[1]);
+    const std::vector<std::string> texts = lab::testing::svgTexts(svgs[0]);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), c.title), texts.end());
+  }
+}
+
 TEST(SweepReplotCommand, WhatIsNoSweepsPictureIsOneLineAndStatusTwo) {
   TempDir dir;
   ASSERT_EQ(runPendula(dir.path(), {"sweep", "--vary", "coupling=0:0.4:3", "--store", "200",
                                     "--measure", "lyapunov", "-o", "one.csv"})
+                .status,
+            0);
+  ASSERT_EQ(runPendula(dir.path(),
+                       {"sweep", "--vary", "coupling=0:0.4:3", "--vary", "drive-amplitude=0:1:2",
+                        "--store", "200", "--measure", "spectrum", "-o", "spectrum.h5"})
                 .status,
             0);
   writeFile(dir / "text.csv", "hello,world\n1,2\n");
@@ -129,6 +178,15 @@ TEST(SweepReplotCommand, WhatIsNoSweepsPictureIsOneLineAndStatusTwo) {
       {{"plot", "curve", "missing.csv", "-o", "old.png"}, "cannot read"},
       {{"plot", "curve", "cut.csv", "-o", "old.png"}, "ends after 2 of the grid's 3 points"},
       {{"plot", "curve", "one.csv", "-o", "old.png", "--size", "5x5"}, "--size \"5x5\""},
+      {{"plot", "curve", "one.csv", "-o", "old.png", "--measure", "spectrum"},
+       "the sweep did not measure spectrum"},
+      {{"plot", "curve", "one.csv", "-o", "old.png", "--measure", "kaplan-yorke"},
+       "the sweep did not measure the spectrum"},
+      {{"plot", "map", "spectrum.h5", "-o", "old.png", "--measure", "kaplan-yorke", "--limits",
+        "0:1"},
+       "limits are of the Lyapunov exponent's scale"},
+      {{"plot", "map", "spectrum.h5", "-o", "old.png", "--measure", "lambda"},
+       "--measure takes section, lyapunov, period, range, spectrum or kaplan-yorke"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments[1] + " " + c.arguments[2]);

@@ -19,6 +19,19 @@ Rgb divergingColour(double t) {
           mix(anchors[i].b, anchors[i + 1].b)};
 }
 
+Rgb sequentialColour(double t) {
+  static const Rgb anchors[] = {{68, 1, 84},    {72, 36, 117},  {65, 68, 135},  {53, 95, 141},
+                                {42, 120, 142}, {33, 145, 140}, {34, 168, 132}, {68, 191, 112},
+                                {122, 209, 81}, {189, 223, 38}, {253, 231, 37}};
+  constexpr int last = 10;
+  const double at = std::clamp(std::isnan(t) ? 0.0 : t, 0.0, 1.0) * last;
+  const int i = std::min(last - 1, static_cast<int>(at));
+  const double f = at - i;
+  const auto mix = [f](int a, int b) { return static_cast<int>(std::lround(a + (b - a) * f)); };
+  return {mix(anchors[i].r, anchors[i + 1].r), mix(anchors[i].g, anchors[i + 1].g),
+          mix(anchors[i].b, anchors[i + 1].b)};
+}
+
 Rgb periodColour(int period) {
   if (period < 1 || period > 32) return kNoPeriodColour;
   static const Rgb hues[] = {{0, 114, 178},  {230, 159, 0},   {0, 158, 115}, {213, 94, 0},

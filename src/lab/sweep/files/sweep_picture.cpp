@@ -10,6 +10,8 @@
 #include "lab/measures/wrap_angle.h"
 #include "lab/sweep/files/sweep_colours.h"
 #include "lab/sweep/files/sweep_output.h"
+#include "lab/sweep/files/sweep_picture_parts.h"
+#include "lab/sweep/files/sweep_spectrum_picture.h"
 #include "services/files/atomic_output.h"
 
 namespace pendula::lab {
@@ -19,73 +21,10 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kPi = M_PI;
 
-// "drive-amplitude" as "drive amplitude".
-std::string nameOf(SweepValue value) {
-  std::string name = infoOf(value).option;
-  std::replace(name.begin(), name.end(), '-', ' ');
-  return name;
-}
-
-// The lowest and highest value of an axis, as stored; a single value grows about itself.
-AxisRange valuesOf(const GridAxis& axis) {
-  const double low = axis.lowest(), high = axis.highest();
-  if (low == high) {
-    const double half = std::max(std::fabs(high) * 0.1, 1e-3);
-    return {low - half, high + half};
-  }
-  return {low, high};
-}
-
 bool measured(const SweepMeasures& m, const std::string& name) {
   return (name == "section" && m.section) || (name == "lyapunov" && m.lyapunov) ||
-         (name == "period" && m.period) || (name == "range" && m.range);
-}
-
-AxisRange padded(AxisRange range, double fraction) {
-  const double pad = (range.max - range.min) * fraction;
-  return {range.min - pad, range.max + pad};
-}
-
-// Where the overflow marks go: a strip under the data.
-struct MarkRow {
-  float bottom, top;
-};
-
-// A data range with room at its bottom for a row of overflow marks.
-AxisRange withMarkRow(AxisRange range, bool room, MarkRow& row) {
-  const double span = range.max - range.min;
-  row = {static_cast<float>(range.min - 0.08 * span), static_cast<float>(range.min - 0.02 * span)};
-  if (room) range.min -= 0.1 * span;
-  return range;
-}
-
-// The range of the finite values, padded; a constant grows about itself.
-AxisRange dataRange(const std::vector<double>& values) {
-  double low = std::numeric_limits<double>::infinity(), high = -low;
-  for (const double v : values) {
-    if (!std::isfinite(v)) continue;
-    low = std::min(low, v);
-    high = std::max(high, v);
-  }
-  if (!std::isfinite(low)) return {-1, 1};
-  if (high - low <= 1e-12 * std::max(1.0, std::fabs(high))) {
-    const double half = std::max(std::fabs(high) * 0.1, 1e-3);
-    return {low - half, high + half};
-  }
-  return padded({low, high}, 0.06);
-}
-
-// A short upright stroke at each value: a path cut wherever x moves on.
-PointSeries overflowMarks(const std::vector<float>& at, MarkRow row) {
-  PointSeries marks;
-  marks.colour = DataColour::Black;
-  marks.joined = true;
-  marks.breakAbove = std::numeric_limits<float>::min();
-  for (const float x : at) {
-    marks.x.insert(marks.x.end(), {x, x});
-    marks.y.insert(marks.y.end(), {row.bottom, row.top});
-  }
-  return marks;
+         (name == "period" && m.period) || (name == "range" && m.range) ||
+         ((name == "spectrum" || name == "kaplan-yorke") && m.spectrum);
 }
 
 std::string fileProblem(const std::string& path, const std::string& why) {
@@ -107,11 +46,16 @@ SweepPicture::SweepPicture(const std::string& path, const SweepSettings& setting
   const SweepMeasures& m = settings.measures;
   const std::string& want = choice.measure;
   if (!want.empty()) {
-    if (want != "section" && want != "lyapunov" && want != "period" && want != "range") {
-      throw SweepUsageError("--measure takes section, lyapunov, period or range, not " +
-                            quotedText(want));
+    if (want != "section" && want != "lyapunov" && want != "period" && want != "range" &&
+        want != "spectrum" && want != "kaplan-yorke") {
+      throw SweepUsageError(
+          "--measure takes section, lyapunov, period, range, spectrum or kaplan-yorke, not " +
+          quotedText(want));
     }
-    if (!measured(m, want)) throw SweepUsageError("the sweep did not measure " + want);
+    if (!measured(m, want)) {
+      throw SweepUsageError("the sweep did not measure " +
+                            std::string(want == "kaplan-yorke" ? "the spectrum" : want));
+    }
   }
   if (settings.grid.axes.size() == 1) {
     if (want == "section" || (want.empty() && m.section)) {
@@ -121,9 +65,13 @@ SweepPicture::SweepPicture(const std::string& path, const SweepSettings& setting
       kind_ = Kind::Curves;
       showLyapunov_ = want.empty() ? m.lyapunov : want == "lyapunov";
       showPeriod_ = want.empty() ? m.period : want == "period";
+    } else if (want == "spectrum" || want == "kaplan-yorke" || (want.empty() && m.spectrum)) {
+      kind_ = Kind::Spectrum;
+      showExponents_ = want != "kaplan-yorke";
     } else {
       throw SweepUsageError(
-          "--plot with one --vary draws section, lyapunov or period: measure one of them");
+          "--plot with one --vary draws section, lyapunov, period or spectrum: measure one of "
+          "them");
     }
   } else {
     kind_ = Kind::Map;
@@ -133,9 +81,15 @@ SweepPicture::SweepPicture(const std::string& path, const SweepSettings& setting
       quantity_ = Quantity::Period;
     } else if (want == "range" || (want.empty() && m.range)) {
       quantity_ = Quantity::Motion;
+    } else if (want == "spectrum" || (want.empty() && m.spectrum)) {
+      quantity_ = Quantity::Lyapunov;
+      largestFromSpectrum_ = true;
+    } else if (want == "kaplan-yorke") {
+      quantity_ = Quantity::Dimension;
     } else {
       throw SweepUsageError(
-          "--plot with two --vary maps lyapunov, period or range: measure one of them");
+          "--plot with two --vary maps lyapunov, period, range or spectrum: measure one of "
+          "them");
     }
     for (const GridAxis& axis : settings.grid.axes) {
       if (!axis.even() && axis.count > 2) {
@@ -147,7 +101,8 @@ SweepPicture::SweepPicture(const std::string& path, const SweepSettings& setting
   }
   if (limits_) {
     const bool lyapunov = (kind_ == Kind::Map && quantity_ == Quantity::Lyapunov) ||
-                          (kind_ == Kind::Curves && showLyapunov_);
+                          (kind_ == Kind::Curves && showLyapunov_) ||
+                          (kind_ == Kind::Spectrum && showExponents_);
     if (!lyapunov) throw SweepUsageError("limits are of the Lyapunov exponent's scale");
     if (!(std::isfinite(limits_->min) && std::isfinite(limits_->max) &&
           limits_->min < limits_->max)) {
@@ -177,9 +132,14 @@ void SweepPicture::reach(std::int64_t end) {
   };
   const bool curves = kind_ == Kind::Curves;
   const bool map = kind_ == Kind::Map;
+  const bool spectrum = kind_ == Kind::Spectrum;
   if ((curves && showLyapunov_) || (map && quantity_ == Quantity::Lyapunov)) grow(lyapunov_);
   if ((curves && showPeriod_) || (map && quantity_ == Quantity::Period)) grow(period_);
   if (map && quantity_ == Quantity::Motion) grow(motion_);
+  if (spectrum || (map && quantity_ == Quantity::Dimension)) grow(spectrum_.dimension);
+  if (spectrum && showExponents_) {
+    for (std::vector<double>& exponent : spectrum_.exponents) grow(exponent);
+  }
 }
 
 void SweepPicture::add(std::int64_t first, std::span<const PointResult> results) {
@@ -218,7 +178,11 @@ void SweepPicture::add(std::int64_t first, std::span<const PointResult> results)
       }
       continue;
     }
-    if (!lyapunov_.empty()) lyapunov_[point] = r.lyapunov;
+    if (!lyapunov_.empty()) lyapunov_[point] = largestFromSpectrum_ ? r.spectrum[0] : r.lyapunov;
+    if (!spectrum_.dimension.empty()) spectrum_.dimension[point] = r.kaplanYorke;
+    for (int k = 0; k < 4; ++k) {
+      if (!spectrum_.exponents[k].empty()) spectrum_.exponents[k][point] = r.spectrum[k];
+    }
     if (!period_.empty()) period_[point] = r.period;
     if (!motion_.empty()) motion_[point] = r.right.kind() == MotionKind::Rotating ? 1 : 0;
   }
@@ -239,7 +203,7 @@ std::string SweepPicture::subtitle(bool marks) const {
     const bool varied = std::any_of(settings_.grid.axes.begin(), settings_.grid.axes.end(),
                                     [value](const GridAxis& axis) { return axis.value == value; });
     if (varied || settings_.base[value] == startUp[value]) continue;
-    changed += (changed.empty() ? "" : ", ") + nameOf(value) + " " +
+    changed += (changed.empty() ? "" : ", ") + valueName(value) + " " +
                valueText(settings_.model, settings_.base[value]);
   }
   if (!text.empty() && !changed.empty()) text += "; ";
@@ -250,9 +214,9 @@ Panel SweepPicture::orbitPanel(int which, bool marks) const {
   const GridAxis& axis = settings_.grid.axes[0];
   MarkRow row{};
   Panel p;
-  p.xLabel = nameOf(axis.value);
+  p.xLabel = valueName(axis.value);
   p.yLabel = std::string(which == 0 ? "right" : "left") + " angle at the section (rad)";
-  p.xRange = padded(valuesOf(axis), 0.03);
+  p.xRange = paddedRange(axisValueRange(axis), 0.03);
   p.yRange = withMarkRow({-kPi - 0.15, kPi + 0.15}, marks, row);
   // Followed both ways, the down pass is drawn over the up pass in colours of its own.
   const bool passes = settings_.passes() == 2;
@@ -274,7 +238,7 @@ Panel SweepPicture::orbitPanel(int which, bool marks) const {
 Figure SweepPicture::orbitFigure() const {
   const GridAxis& axis = settings_.grid.axes[0];
   Figure figure;
-  figure.title = "Orbit diagram against " + nameOf(axis.value);
+  figure.title = "Orbit diagram against " + valueName(axis.value);
   figure.subtitle = subtitle(true);
   const bool marks = !overflowedAt_.empty();
   figure.panels.push_back(orbitPanel(0, marks));
@@ -285,61 +249,28 @@ Figure SweepPicture::orbitFigure() const {
 Figure SweepPicture::curvesFigure() const {
   const GridAxis& axis = settings_.grid.axes[0];
   const bool both = !lyapunov_.empty() && !period_.empty();
-  // The points in the order of their values: the grid's order for FROM:TO:COUNT, sorted
-  // for a list.
-  std::vector<std::int64_t> order(static_cast<std::size_t>(axis.count));
-  for (std::int64_t i = 0; i < axis.count; ++i) order[static_cast<std::size_t>(i)] = i;
-  if (!axis.even()) {
-    std::stable_sort(order.begin(), order.end(),
-                     [&axis](std::int64_t a, std::int64_t b) { return axis.at(a) < axis.at(b); });
-  }
   Figure figure;
   figure.title = std::string(lyapunov_.empty() ? "Period"
                              : both            ? "Largest Lyapunov exponent and period"
                                                : "Largest Lyapunov exponent") +
-                 " against " + nameOf(axis.value);
+                 " against " + valueName(axis.value);
   figure.subtitle = subtitle(true);
-  std::vector<float> overflowedAt;
   const std::int64_t shown = std::min<std::int64_t>(points_, axis.count);
-  const std::vector<double>& any = lyapunov_.empty() ? period_ : lyapunov_;
-  for (std::int64_t i = 0; i < shown && i < static_cast<std::int64_t>(any.size()); ++i) {
-    if (std::isnan(any[i])) overflowedAt.push_back(axis.at(i));
-  }
-  // A curve is cut where an overflowed point leaves a gap of more than one step (a list
-  // has no step: its curve is never cut).
-  const float step = axis.even() && axis.count > 1
-                         ? static_cast<float>(std::fabs(axis.to - axis.from) / (axis.count - 1))
-                         : 0.0f;
-  const auto panel = [&](const std::vector<double>& values, std::string yLabel, bool joined,
-                         AxisRange range) {
-    Panel p;
-    p.xLabel = nameOf(axis.value);
-    p.yLabel = std::move(yLabel);
-    p.xRange = padded(valuesOf(axis), 0.03);
-    MarkRow row{};
-    p.yRange = withMarkRow(range, !overflowedAt.empty(), row);
-    PointSeries curve;
-    curve.joined = joined;
-    curve.breakAbove = 1.5f * step;
-    for (const std::int64_t i : order) {
-      if (i >= static_cast<std::int64_t>(values.size()) || std::isnan(values[i])) continue;
-      curve.x.push_back(axis.at(i));
-      curve.y.push_back(static_cast<float>(values[i]));
-    }
-    p.points.push_back(std::move(curve));
-    if (!overflowedAt.empty()) p.points.push_back(overflowMarks(overflowedAt, row));
-    figure.panels.push_back(std::move(p));
-  };
+  const std::vector<float> overflowedAt =
+      overflowedValues(axis, lyapunov_.empty() ? period_ : lyapunov_, shown);
   if (!lyapunov_.empty()) {
-    panel(lyapunov_, "largest Lyapunov exponent (1/time)", true,
-          limits_ ? *limits_ : dataRange(lyapunov_));
+    figure.panels.push_back(curvesPanel(axis, "largest Lyapunov exponent (1/time)",
+                                        limits_ ? *limits_ : finiteRange(lyapunov_),
+                                        {curveOf(axis, lyapunov_, true)}, overflowedAt));
   }
   if (!period_.empty()) {
     double longest = 1;
     for (const double p : period_) {
       if (std::isfinite(p)) longest = std::max(longest, p);
     }
-    panel(period_, "period (drive periods, 0: none found)", false, {-0.5, longest + 0.5});
+    figure.panels.push_back(curvesPanel(axis, "period (drive periods, 0: none found)",
+                                        {-0.5, longest + 0.5}, {curveOf(axis, period_, false)},
+                                        overflowedAt));
   }
   return figure;
 }
@@ -348,15 +279,17 @@ Figure SweepPicture::mapFigure() const {
   const GridAxis& across = settings_.grid.axes[0];
   const GridAxis& up = settings_.grid.axes[1];
   Figure figure;
-  const char* what = quantity_ == Quantity::Lyapunov ? "Largest Lyapunov exponent"
-                     : quantity_ == Quantity::Period ? "Period"
-                                                     : "Motion of the right pendulum";
-  figure.title = std::string(what) + " over " + nameOf(across.value) + " and " + nameOf(up.value);
+  const char* what = quantity_ == Quantity::Lyapunov    ? "Largest Lyapunov exponent"
+                     : quantity_ == Quantity::Period    ? "Period"
+                     : quantity_ == Quantity::Dimension ? "Kaplan-Yorke dimension"
+                                                        : "Motion of the right pendulum";
+  figure.title =
+      std::string(what) + " over " + valueName(across.value) + " and " + valueName(up.value);
   figure.subtitle = subtitle(false);
 
   // Each cell centred on its grid value, the axes from the lowest value to the highest.
   const auto extent = [](const GridAxis& axis) {
-    const AxisRange values = valuesOf(axis);
+    const AxisRange values = axisValueRange(axis);
     if (axis.count == 1) return values;
     const double half = (values.max - values.min) / (axis.count - 1) / 2;
     return AxisRange{values.min - half, values.max + half};
@@ -369,15 +302,19 @@ Figure SweepPicture::mapFigure() const {
   cells.index.assign(static_cast<std::size_t>(across.count * up.count), 0);
 
   ColourBar bar;
-  const std::vector<double>& values = quantity_ == Quantity::Lyapunov ? lyapunov_
-                                      : quantity_ == Quantity::Period ? period_
-                                                                      : motion_;
+  const std::vector<double>& values = quantity_ == Quantity::Lyapunov    ? lyapunov_
+                                      : quantity_ == Quantity::Period    ? period_
+                                      : quantity_ == Quantity::Dimension ? spectrum_.dimension
+                                                                         : motion_;
   std::uint8_t overflowIndex = 0;
   std::vector<bool> present;  // of each palette entry
   const auto indexOf = [&](double value) -> std::uint8_t {
     if (std::isnan(value)) return overflowIndex;
     if (quantity_ == Quantity::Lyapunov) {
       return static_cast<std::uint8_t>(std::lround(std::clamp(value, -1.0, 1.0) * 127) + 127);
+    }
+    if (quantity_ == Quantity::Dimension) {
+      return static_cast<std::uint8_t>(std::lround(std::clamp(value, 0.0, 4.0) / 4 * 254));
     }
     return static_cast<std::uint8_t>(value);
   };
@@ -393,6 +330,13 @@ Figure SweepPicture::mapFigure() const {
     bar.label = "largest Lyapunov exponent (1/time)";
     bar.scale = cells.palette;
     bar.range = limits_ ? *limits_ : AxisRange{-limit, limit};
+    overflowIndex = 255;
+  } else if (quantity_ == Quantity::Dimension) {
+    for (int level = 0; level < 255; ++level)
+      cells.palette.push_back(sequentialColour(level / 254.0));
+    bar.label = "Kaplan-Yorke dimension";
+    bar.scale = cells.palette;
+    bar.range = {0, 4};
     overflowIndex = 255;
   } else if (quantity_ == Quantity::Period) {
     for (int p = 0; p <= 32; ++p) cells.palette.push_back(periodColour(p));
@@ -439,8 +383,8 @@ Figure SweepPicture::mapFigure() const {
   if (present[overflowIndex]) bar.swatches.push_back({kOverflowColour, "overflowed"});
 
   Panel panel;
-  panel.xLabel = nameOf(across.value);
-  panel.yLabel = nameOf(up.value);
+  panel.xLabel = valueName(across.value);
+  panel.yLabel = valueName(up.value);
   panel.xRange = cells.x;
   panel.yRange = cells.y;
   panel.cells = std::move(cells);
@@ -455,6 +399,9 @@ Figure SweepPicture::figure() const {
       return orbitFigure();
     case Kind::Curves:
       return curvesFigure();
+    case Kind::Spectrum:
+      return spectrumCurvesFigure(settings_.grid.axes[0], spectrum_,
+                                  {showExponents_, true, limits_, points_, subtitle(true)});
     case Kind::Map:
       break;
   }

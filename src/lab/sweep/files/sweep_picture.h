@@ -11,6 +11,7 @@
 
 #include "lab/figure/plot_figure.h"
 #include "lab/figure/point_counts.h"
+#include "lab/sweep/files/sweep_spectrum_picture.h"
 #include "lab/sweep/run/sweep_runner.h"
 
 namespace pendula::lab {
@@ -20,20 +21,26 @@ namespace pendula::lab {
 //   every section point against the varied value, one panel each, shaded darker where
 //   points crowd; a sweep followed both ways adds its down pass in colours of its own;
 // - one --vary without it: the Lyapunov exponent and the period against the value,
-//   one panel each when both are measured;
+//   one panel each when both are measured; else the Lyapunov spectrum, its four
+//   exponents in one panel and the Kaplan-Yorke dimension in another;
 // - two --vary: a map over the first value (across) and the second (up) of the
 //   Lyapunov exponent (a diverging scale centred on 0, symmetric limits), else of the
 //   period (a colour per period, grey for none found), else of the right pendulum's
-//   motion (`range`), with a colour bar.
+//   motion (`range`), else of the spectrum's largest exponent (as the Lyapunov
+//   exponent's), with a colour bar; or of the Kaplan-Yorke dimension (a sequential
+//   scale from 0 to 4) when chosen.
 // Overflowed grid points are black: marks under the data, or cells of the map.
 // What a picture may choose beyond the grid and the measures.
 struct SweepPictureChoice {
   std::optional<PictureSize> size;  // the format's default size when absent
   // The measure shown: "section" (the orbit diagram), "lyapunov" or "period" (one curve
-  // or the map of it) or "range" (the map of the motion); empty for the default choice.
+  // or the map of it), "range" (the map of the motion), "spectrum" (the exponents' and
+  // the dimension's curves, or the map of the largest exponent) or "kaplan-yorke" (the
+  // dimension's curve or map); empty for the default choice.
   std::string measure;
-  // The colour scale of a Lyapunov map, or the value range of a Lyapunov curve; ± the
-  // largest magnitude when absent.
+  // The colour scale of a Lyapunov map, or the value range of a Lyapunov curve or of the
+  // spectrum's exponents; ± the largest magnitude (a map's) or the values' own range
+  // when absent.
   std::optional<AxisRange> limits;
 };
 
@@ -61,8 +68,8 @@ class SweepPicture {
   void draw(const std::string& path) const;
 
  private:
-  enum class Kind { Orbit, Curves, Map };
-  enum class Quantity { Lyapunov, Period, Motion };
+  enum class Kind { Orbit, Curves, Spectrum, Map };
+  enum class Quantity { Lyapunov, Period, Motion, Dimension };
 
   // An orbit panel without its points: the right (0) or left (1) angle, with room for
   // the overflow marks or without.
@@ -82,6 +89,8 @@ class SweepPicture {
   Kind kind_ = Kind::Map;
   Quantity quantity_ = Quantity::Lyapunov;          // of a map
   bool showLyapunov_ = false, showPeriod_ = false;  // the curves' panels
+  bool showExponents_ = false;                      // the spectrum's panel beside the dimension's
+  bool largestFromSpectrum_ = false;                // a Lyapunov map of the spectrum's first
   std::int64_t points_ = 0;                         // added so far
   std::int64_t overflowed_ = 0;
   // Orbit diagram: the section points of each panel counted per pixel, over the panel
@@ -95,6 +104,7 @@ class SweepPicture {
   std::vector<double> lyapunov_;
   std::vector<double> period_;
   std::vector<double> motion_;  // 0 oscillating, 1 rotating
+  SpectrumValues spectrum_;     // the spectrum's curves; the dimension of its map
 };
 
 }  // namespace pendula::lab

@@ -95,11 +95,12 @@ std::unique_ptr<SweepPicture> loadSweepPicture(const SweepPlotRequest& request) 
     }
     if (request.kind == "curve") {
       if (choice.measure == "section" || choice.measure == "range") {
-        throw SweepUsageError("a curve shows lyapunov or period, not " + choice.measure);
+        throw SweepUsageError("a curve shows lyapunov, period, spectrum or kaplan-yorke, not " +
+                              choice.measure);
       }
-      if (!settings.measures.lyapunov && !settings.measures.period) {
-        throw SweepUsageError(name +
-                              " holds neither lyapunov nor period: nothing to draw as a curve");
+      if (!settings.measures.lyapunov && !settings.measures.period && !settings.measures.spectrum) {
+        throw SweepUsageError(
+            name + " holds neither lyapunov, period nor spectrum: nothing to draw as a curve");
       }
       // The curves of what the file holds, not its orbit diagram.
       if (choice.measure.empty()) settings.measures.section = false;

@@ -435,11 +435,14 @@ TEST(SweepPicture, ASweepRefusesAPictureItCannotDrawBeforeWritingAnything) {
       {{"coupling=0:1:2"}, {"lyapunov"}, "map", "must end in .png, .pdf or .svg"},
       {{"coupling=0:1:2"}, {"lyapunov"}, "pictures.png/map", "must end in .png, .pdf or .svg"},
       {{"coupling=0:1:2"}, {"lyapunov"}, "sweep.csv", "must end in .png, .pdf or .svg"},
-      {{"coupling=0:1:2"}, {"range"}, "curve.png", "one --vary draws section, lyapunov or period"},
+      {{"coupling=0:1:2"},
+       {"range"},
+       "curve.png",
+       "one --vary draws section, lyapunov, period or spectrum"},
       {{"coupling=0:1:2", "drive-amplitude=0:1:2"},
        {"section"},
        "map.png",
-       "two --vary maps lyapunov, period or range"},
+       "two --vary maps lyapunov, period, range or spectrum"},
   };
   for (const Case& c : cases) {
     pendula::testing::TempDir dir;
