@@ -47,6 +47,11 @@ struct PointSeries {
   // A shaded series's points counted per pixel already, in place of x and y: counted
   // for the layer frame its panel has in the picture it is drawn into (layerFrameOf).
   std::shared_ptr<const PointCounts> counts;
+  // Points that stand out (a few marked states): each a filled disc of this radius in
+  // 1600-pixel-wide picture pixels within a ring of `outline`, drawn over the lines.
+  // 0: the small discs of a point set, beneath the lines.
+  double markRadius = 0;
+  DataColour outline = DataColour::Black;
 };
 
 struct AxisRange {

@@ -251,6 +251,15 @@ void RasterLayer::draw(const PointSeries& series, double pixelsPerUnit) {
     shadedPoints(series, radius);
     return;
   }
+  if (series.markRadius > 0) {
+    // The rings first, in one colour, then the discs within them in the series' own.
+    const double inner = series.markRadius * pixelsPerUnit;
+    for (const double r : {inner + 2 * pixelsPerUnit, inner}) {
+      for (std::size_t i = 0; i < n; ++i) disc(px(series.x[i]), py(series.y[i]), r);
+      paint(r > inner ? series.outline : series.colour);
+    }
+    return;
+  }
   if (!series.joined) {
     // Points that fall on a pixel already drawn add nothing: the cost follows the
     // covered area, not the number of points.

@@ -26,8 +26,9 @@ class RasterLayer {
   RasterLayer(const RasterLayer&) = delete;
   RasterLayer& operator=(const RasterLayer&) = delete;
 
-  // Draws `series` over what the layer holds: points as small discs, a joined series as
-  // a path two pixels wide (`pixelsPerUnit` scales both), in the series' colour.
+  // Draws `series` over what the layer holds: points as small discs (or, with a mark
+  // radius, as discs of that radius in a ring of the outline's colour), a joined series
+  // as a path two pixels wide (`pixelsPerUnit` scales them all), in the series' colour.
   void draw(const PointSeries& series, double pixelsPerUnit);
 
   // Paints each pixel whose centre lies in a cell of `cells` in that cell's colour.

@@ -458,7 +458,7 @@ PanelFrame drawPanel(const Panel& panel, int index, int count, Target& target, P
     RasterLayer layer(frame);
     const double unitsPerSheetPixel = size.width / 1600.0;  // point size follows the page
     for (const PointSeries& points : panel.points) {
-      layer.draw(points, scale * unitsPerSheetPixel);
+      if (points.markRadius == 0) layer.draw(points, scale * unitsPerSheetPixel);
     }
     target.paintLayer(layer, frame);
   }
@@ -500,6 +500,16 @@ PanelFrame drawPanel(const Panel& panel, int index, int count, Target& target, P
         plline(static_cast<PLINT>(piece.x.size()), piece.x.data(), piece.y.data());
       }
     }
+  }
+
+  // Marked points over the lines.
+  if (std::any_of(panel.points.begin(), panel.points.end(),
+                  [](const PointSeries& points) { return points.markRadius > 0; })) {
+    RasterLayer layer(frame);
+    for (const PointSeries& points : panel.points) {
+      if (points.markRadius > 0) layer.draw(points, rasterScale(format) * size.width / 1600.0);
+    }
+    target.paintLayer(layer, frame);
   }
 
   pllsty(1);

@@ -52,8 +52,11 @@ Figure orbitFigure(const PeriodicOrbit& orbit, const std::vector<MapState>& samp
     line.label = "the orbit";
     line.colour = which == 0 ? DataColour::Blue : DataColour::Vermillion;
     PointSeries sections;
+    // Discs in a colour apart from both curves, ringed in black, over the curve.
     sections.label = "section points";
-    sections.colour = DataColour::Black;
+    sections.colour = DataColour::Purple;
+    sections.outline = DataColour::Black;
+    sections.markRadius = 6;
     for (std::size_t i = 0; i < samples.size(); ++i) {
       const float angle = static_cast<float>(wrapped(samples[i][2 * which]));
       const float velocity = static_cast<float>(samples[i][2 * which + 1]);

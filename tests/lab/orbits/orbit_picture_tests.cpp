@@ -1,14 +1,17 @@
 // A periodic orbit sampled over its period and drawn: the samples close on the section
-// point (after the orbit's whole turns), the section points are marked once each, a
-// turning orbit's curve is cut where its angle wraps, and `orbit --plot` writes the
-// picture or refuses a bad name before searching.
+// point (after the orbit's whole turns), the section points are marked once each as ringed
+// discs over the curve and named in the legend, a turning orbit's curve is cut where its
+// angle wraps, and `orbit --plot` writes the picture or refuses a bad name before searching.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "lab/figure/plot_render.h"
 #include "lab/orbits/orbit_picture.h"
+#include "lab/plot/plot_picture_check.h"
 #include "scenarios/spawned_process.h"
 #include "test_support.h"
 
@@ -16,17 +19,18 @@ namespace pendula::lab {
 namespace {
 
 // A run of the program: its status, then what it wrote to stdout and stderr.
-testing::CommandResult runShowingErrors(const std::vector<std::string>& command) {
-  testing::TempDir directory;
-  testing::SpawnedProcess::Options options;
+pendula::testing::CommandResult runShowingErrors(const std::vector<std::string>& command) {
+  pendula::testing::TempDir directory;
+  pendula::testing::SpawnedProcess::Options options;
   options.output = directory / "out";
   options.errors = directory / "err";
-  testing::CommandResult result;
+  pendula::testing::CommandResult result;
   {
-    testing::SpawnedProcess process(command, options);
+    pendula::testing::SpawnedProcess process(command, options);
     result.status = process.wait(std::chrono::seconds(60)).value_or(-1);
   }
-  result.output = testing::readFile(directory / "out") + testing::readFile(directory / "err");
+  result.output =
+      pendula::testing::readFile(directory / "out") + pendula::testing::readFile(directory / "err");
   return result;
 }
 
@@ -90,8 +94,50 @@ TEST(OrbitPicture, TheSampledCurveClosesAndMarksEachSectionPointOnce) {
   }
 }
 
+TEST(OrbitPicture, TheSectionPointsAreRingedDiscsOverTheCurveAndInTheLegend) {
+  const OrbitSearch search = searchOf(.3, 2.5, 1, 3, 300);
+  const OrbitOutcome outcome = findPeriodicOrbit(search, {0, 3, 0, 0});
+  ASSERT_TRUE(outcome.found) << outcome.failure;
+  const std::optional<std::vector<MapState>> samples = orbitSamples(search, outcome.orbit, 50);
+  ASSERT_TRUE(samples);
+  const Figure figure = orbitFigure(outcome.orbit, *samples);
+  const RenderResult png = renderFigure(figure, PictureFormat::Png, {1600, 1000});
+  ASSERT_EQ(png.error, "");
+  const lab::testing::Picture picture(png.bytes);
+  const Rgb fill = rgbOf(DataColour::Purple);
+  for (std::size_t p = 0; p < figure.panels.size(); ++p) {
+    const PointSeries& sections = figure.panels[p].points.at(0);
+    const Rgb curve = rgbOf(figure.panels[p].lines.at(0).colour);
+    EXPECT_GT(std::hypot(fill.r - curve.r, fill.g - curve.g, fill.b - curve.b), 100) << p;
+    for (std::size_t i = 0; i < sections.x.size(); ++i) {
+      const double x = lab::testing::Mask::mapX(png.panels[p], sections.x[i]);
+      const double y = lab::testing::Mask::mapY(png.panels[p], sections.y[i]);
+      // The pixel whose square holds the point (x + dx, y + dy).
+      const auto at = [&](double dx, double dy) {
+        return picture.at(static_cast<int>(std::floor(x + dx)),
+                          static_cast<int>(std::floor(y + dy)));
+      };
+      // Filled in its own colour at its centre, where the curve passes, and a few pixels
+      // out, then ringed in black.
+      for (const double r : {0.0, 3.5, -3.5}) {
+        EXPECT_TRUE(lab::testing::near(at(r, 0), fill, 40)) << "panel " << p << " point " << i;
+        EXPECT_TRUE(lab::testing::near(at(0, r), fill, 40)) << "panel " << p << " point " << i;
+      }
+      int ringed = 0;
+      for (int k = 0; k < 8; ++k) {
+        const Rgb c = at(7.25 * std::cos(k * M_PI / 4), 7.25 * std::sin(k * M_PI / 4));
+        ringed += c.r < 90 && c.g < 90 && c.b < 90;
+      }
+      EXPECT_EQ(ringed, 8) << "panel " << p << " point " << i;
+    }
+  }
+  const RenderResult svg = renderFigure(figure, PictureFormat::Svg, {1600, 1000});
+  const std::vector<std::string> texts = lab::testing::svgTexts(svg.bytes);
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "section points"), 2);
+}
+
 TEST(OrbitPicture, OrbitPlotWritesThePictureOrRefusesABadNameBeforeTheSearch) {
-  testing::TempDir dir;
+  pendula::testing::TempDir dir;
   struct Case {
     std::vector<std::string> arguments;
     const char* picture;
@@ -118,9 +164,9 @@ TEST(OrbitPicture, OrbitPlotWritesThePictureOrRefusesABadNameBeforeTheSearch) {
     const std::string picture = (dir / c.picture).string();
     std::vector<std::string> command = {PENDULA_BINARY, "orbit", "--plot", picture};
     command.insert(command.end(), c.arguments.begin(), c.arguments.end());
-    const testing::CommandResult result = runShowingErrors(command);
+    const pendula::testing::CommandResult result = runShowingErrors(command);
     EXPECT_EQ(result.status, c.status) << c.picture << ": " << result.output;
-    const std::string bytes = testing::readFile(picture);
+    const std::string bytes = pendula::testing::readFile(picture);
     if (std::string(c.magic).empty()) {
       EXPECT_TRUE(bytes.empty()) << c.picture;
       EXPECT_NE(result.output.find("--plot"), std::string::npos) << result.output;
