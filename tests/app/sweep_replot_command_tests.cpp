@@ -63,6 +63,11 @@ TEST(SweepReplotCommand, ASweepsFileDrawsItsPictureAgainByteForByte) {
         "--measure", "spectrum"},
        "curve",
        "p.svg"},
+      // Overflowed points: black marks under both panels.
+      {"the spectrum's curves with overflows",
+       {"sweep", "--vary", "step-size=0.02:3E29:4", "--store", "200", "--measure", "spectrum"},
+       "curve",
+       "p.png"},
       {"the map of the spectrum's largest exponent",
        {"sweep", "--vary", "drive-amplitude=0:2:4", "--vary", "coupling=0:0.4:3", "--store", "300",
         "--measure", "spectrum"},
