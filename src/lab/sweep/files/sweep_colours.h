@@ -1,6 +1,6 @@
 // The colours of a sweep's pictures: the diverging map of the Lyapunov exponent, the
-// sequential map of the Kaplan-Yorke dimension, one colour for each period, the two kinds of motion
-// and the colour of an overflowed point.
+// sequential map of the Kaplan-Yorke dimension, one colour for each period, the two
+// kinds of motion and the colour of an overflowed point.
 #pragma once
 
 #include "lab/figure/plot_figure.h"

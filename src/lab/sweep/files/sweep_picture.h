@@ -89,8 +89,8 @@ class SweepPicture {
   Kind kind_ = Kind::Map;
   Quantity quantity_ = Quantity::Lyapunov;          // of a map
   bool showLyapunov_ = false, showPeriod_ = false;  // the curves' panels
-  bool showExponents_ = false;                      // the spectrum's panel beside the dimension's
-  bool largestFromSpectrum_ = false;                // a Lyapunov map of the spectrum's first
+  bool showExponents_ = false;                      // beside the dimension's panel
+  bool largestFromSpectrum_ = false;                // the map of the spectrum's largest
   std::int64_t points_ = 0;                         // added so far
   std::int64_t overflowed_ = 0;
   // Orbit diagram: the section points of each panel counted per pixel, over the panel
