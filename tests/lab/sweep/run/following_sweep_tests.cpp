@@ -4,6 +4,7 @@
 // groups of chains come back in grid order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <optional>
@@ -110,6 +111,38 @@ TEST(FollowingSweep, ChainsAreTheirPointsRunInTurnFromTheStateBefore) {
     if (settings.grid.axes.front().value == SweepValue::StepSize) {
       EXPECT_GT(overflowed, 0);
       EXPECT_LT(overflowed, static_cast<std::int64_t>(expected.size()));
+    }
+  }
+}
+
+// The progress a following sweep reports counts grid points: it never goes back, stays
+// within the grid, and ends at every point once both passes are done, in one block or
+// in many, from inside a block and at its end.
+TEST(FollowingSweep, ProgressRisesToTheGridsPoints) {
+  SweepSettings settings;
+  settings.model = LabModel::Ode;
+  for (const char* axis : {"drive-amplitude=0.4:1.5:6", "coupling=0:0.6:20"}) {
+    settings.grid.axes.push_back(parseVary(axis));
+  }
+  settings.follow = SweepFollow::Both;
+  settings.ignore = 100;
+  settings.store = 100;
+  settings.measures.range = true;
+  for (const std::int64_t blockPoints : {0, 40}) {
+    SCOPED_TRACE(blockPoints);
+    settings.blockPoints = blockPoints;
+    for (const int threads : {1, 3}) {
+      settings.threads = threads;
+      std::vector<std::int64_t> reported;
+      SweepHooks hooks;
+      hooks.progress = [&](std::int64_t done) { reported.push_back(done); };
+      runSweep(
+          settings, [](std::int64_t, std::span<const PointResult>) {}, nullptr, SweepProcesses{},
+          hooks);
+      ASSERT_FALSE(reported.empty());
+      EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
+      EXPECT_GE(reported.front(), 0);
+      EXPECT_EQ(reported.back(), settings.grid.points());
     }
   }
 }
