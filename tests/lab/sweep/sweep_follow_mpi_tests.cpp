@@ -2,6 +2,7 @@
 // bytes of one process on one thread, whether a rank has many groups or none; a stop
 // asked of any rank ends them all.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -27,6 +28,8 @@ constexpr const char* kRankSweep = "PENDULA_FOLLOW_RANK_SWEEP";
 // The rank asked to stop (SIGINT), and the file it makes once it has been.
 constexpr const char* kRankStopped = "PENDULA_FOLLOW_RANK_STOPPED";
 constexpr const char* kStopNoted = "PENDULA_FOLLOW_STOP_NOTED";
+// Set: rank 0's files may grow to 1 KiB only, from its first block on.
+constexpr const char* kRankFileFails = "PENDULA_FOLLOW_RANK_FILE_FAILS";
 
 // Three chains, one group: with three ranks two have no chains. A place a block, so that
 // the ranks gather many times; the larger steps overflow and restart their chains.
@@ -117,7 +120,8 @@ void waitForFile(const std::filesystem::path& path) {
 // kRankSweep names: it runs it before any test and exits with its status. With
 // kRankStopped, that rank asks itself to stop once its handler is in place and then makes
 // the file kStopNoted names; rank 0 waits for that file after writing its first block, so
-// the stop comes in the middle of the sweep whichever rank it is asked of.
+// the stop comes in the middle of the sweep whichever rank it is asked of. With
+// kRankFileFails rank 0's writing fails in the middle of the sweep.
 const bool kRankRan = [] {
   const char* output = std::getenv(kRankOutput);
   if (output == nullptr) return false;
@@ -139,8 +143,18 @@ const bool kRankRan = [] {
       };
     }
   }
+  if (std::getenv(kRankFileFails) != nullptr && thisRank() == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);  // as the program does: the write fails with EFBIG
+    // Set once MPI runs (its shared memory is files too).
+    options.afterRound = [](std::int64_t) {
+      const rlimit limit{1024, 1024};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    };
+  }
   std::exit(runSweepJob(options, std::cerr));
 }();
+
+constexpr const char* kStoppedLine = "Pendula: stopped by SIGINT; no file was written\n";
 
 std::string mpirun(const std::string& environment, int ranks) {
   // The ranks' leak checks are off: Open MPI keeps its own allocations to the end.
@@ -187,9 +201,10 @@ TEST(SweepFollowMpi, AnyRankCountWritesTheBytesOfOneProcess) {
   }
 }
 
-// SIGINT asked of rank 0, of a rank with chains of its own or of one without ends every
-// rank with the status of a single process, one line, and no file.
-TEST(SweepFollowMpi, AStopOnAnyRankEndsThemAll) {
+// SIGINT asked of rank 0, of a rank with chains of its own or of one without, or rank
+// 0's file failing, ends every rank with the status of a single process, one line, and
+// no file.
+TEST(SweepFollowMpi, AStopOnAnyRankOrAFailingFileEndsThemAll) {
 #if !__has_include(<mpi.h>)
   GTEST_SKIP() << "built without MPI";
 #endif
@@ -197,29 +212,31 @@ TEST(SweepFollowMpi, AStopOnAnyRankEndsThemAll) {
   struct Case {
     const char* sweep;
     int ranks;
-    int stopped;
+    const char* trouble;  // the environment that makes it
+    int status;
+    const char* says;
   } cases[] = {
-      {"many groups", 2, 0},
-      {"many groups", 2, 1},
-      {"one group", 3, 2},
+      {"many groups", 2, "PENDULA_FOLLOW_RANK_STOPPED=0", 128 + SIGINT, kStoppedLine},
+      {"many groups", 2, "PENDULA_FOLLOW_RANK_STOPPED=1", 128 + SIGINT, kStoppedLine},
+      {"one group", 3, "PENDULA_FOLLOW_RANK_STOPPED=2", 128 + SIGINT, kStoppedLine},
+      {"many groups", 3, "PENDULA_FOLLOW_RANK_FILE_FAILS=1", 1, "File too large"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.sweep << ", rank " << c.stopped << " of " << c.ranks);
+    SCOPED_TRACE(::testing::Message() << c.sweep << " on " << c.ranks << " ranks, " << c.trouble);
     TempDir dir;
     std::filesystem::create_directory(dir / "out");
     const std::string command =
         mpirun(std::string(kRankOutput) + "=" + (dir / "out" / "shared.csv").string() + " " +
-                   kRankSweep + "='" + c.sweep + "' " + kRankStopped + "=" +
-                   std::to_string(c.stopped) + " " + kStopNoted + "=" + (dir / "noted").string(),
+                   kRankSweep + "='" + c.sweep + "' " + c.trouble + " " + kStopNoted + "=" +
+                   (dir / "noted").string(),
                c.ranks) +
         " 2>" + (dir / "errors.txt").string();
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << command;
-    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT);
+    EXPECT_EQ(WEXITSTATUS(status), c.status);
     EXPECT_TRUE(std::filesystem::is_empty(dir / "out"));
     const std::string errors = readFile(dir / "errors.txt");
-    EXPECT_NE(errors.find("Pendula: stopped by SIGINT; no file was written\n"), std::string::npos)
-        << errors;
+    EXPECT_NE(errors.find(c.says), std::string::npos) << errors;
     EXPECT_EQ(errors.find("Pendula: "), errors.rfind("Pendula: ")) << errors;
   }
 }
