@@ -120,7 +120,10 @@ void BM_FollowingSweepOn4Ranks(benchmark::State& st) {
   const std::filesystem::path oneFile = directory.path() / "one.csv";
   const std::filesystem::path ranksFile = directory.path() / "ranks.csv";
   const std::filesystem::path log = directory.path() / "log.txt";
-  std::vector<std::string> ranksCommand = {*mpirun, "--oversubscribe"};
+  // hwloc's GL component is off: it opens every X display, and Xlib ends the process
+  // when one of them goes away.
+  std::vector<std::string> ranksCommand = {"env", "HWLOC_COMPONENTS=-gl", *mpirun,
+                                           "--oversubscribe"};
   if (geteuid() == 0) ranksCommand.push_back("--allow-run-as-root");
   ranksCommand.insert(ranksCommand.end(), {"-n", "4"});
   for (const std::string& arg : followCommand(ranksFile)) ranksCommand.push_back(arg);

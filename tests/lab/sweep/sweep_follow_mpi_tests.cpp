@@ -158,9 +158,12 @@ constexpr const char* kStoppedLine = "Pendula: stopped by SIGINT; no file was wr
 
 std::string mpirun(const std::string& environment, int ranks) {
   // The ranks' leak checks are off: Open MPI keeps its own allocations to the end.
-  return "ASAN_OPTIONS=detect_leaks=0 " + environment + " mpirun --oversubscribe -n " +
-         std::to_string(ranks) + " " + (geteuid() == 0 ? "--allow-run-as-root " : "") + "/proc/" +
-         std::to_string(getpid()) + "/exe";
+  // hwloc's GL component is off: it opens every X display on the machine, and Xlib ends
+  // the process when one of them (another test's Xvfb) goes away.
+  return "ASAN_OPTIONS=detect_leaks=0 HWLOC_COMPONENTS=-gl " + environment +
+         " mpirun --oversubscribe -n " + std::to_string(ranks) + " " +
+         (geteuid() == 0 ? "--allow-run-as-root " : "") + "/proc/" + std::to_string(getpid()) +
+         "/exe";
 }
 
 // One process on one thread, in the runner's own blocks, against ranks of two threads in
