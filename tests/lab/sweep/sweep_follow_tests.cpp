@@ -106,6 +106,75 @@ TEST(SweepFollow, AFoldShowsHysteresisBetweenTheUpAndDownPasses) {
   EXPECT_NE(std::vector<std::string>(rows[5].begin() + 1, rows[5].end()), plainRows[5]);
 }
 
+// Both frictions 0.5 at drive frequency 0.6667: the symmetric orbit of period 1 (the
+// right pendulum's angle swinging evenly about 0) breaks its symmetry at the branch
+// point A = 1.2647131 that `pendula continue` locates, into two mirror orbits. Followed
+// up from the symmetric orbit, the chain takes one of them and keeps it; followed down
+// from A = 1.36, it keeps the other down to the branch point. The middle of the right
+// angle's range tells them apart. Measured (ignore 37600, store 4700): up +0.1551 at
+// 1.27, +0.4060 at 1.30, +0.6811 at 1.36; down the same with a minus sign (their sum
+// at most 4.3e-5 from 1.27 on); at most 7.1e-7 from 0 up to 1.255; the plain sweep's
+// independent runs land on + up to 1.32 and on - from 1.325, so the two coexist.
+// A run is a whole number of drive periods (470 steps of h = T / 470, T = 2 pi / 0.6667):
+// each point starts at drive phase 0 from where its neighbour ended, at phase 0 too. At
+// h = 0.02 a run ends at another phase and the chains hop between the mirror orbits.
+TEST(SweepFollow, AtAPitchforkUpAndDownKeepTheMirrorBranches) {
+  TempDir dir;
+  const std::vector<std::string> sweep = {"sweep",
+                                          "--model",
+                                          "ode",
+                                          "-q",
+                                          "--right-friction",
+                                          ".5",
+                                          "--left-friction",
+                                          ".5",
+                                          "--drive-frequency",
+                                          ".6667",
+                                          "--step-size",
+                                          "0.020051716479642785",
+                                          "--vary",
+                                          "drive-amplitude=1.20:1.36:33",
+                                          "--ignore",
+                                          "37600",
+                                          "--store",
+                                          "4700",
+                                          "--measure",
+                                          "range"};
+  // The middle of the right angle's range at each amplitude.
+  std::map<std::string, std::map<double, double>> middles;
+  for (const char* follow : {"up", "down", "none"}) {
+    std::vector<std::string> arguments = sweep;
+    if (std::string(follow) != "none") arguments.insert(arguments.end(), {"--follow", follow});
+    arguments.insert(arguments.end(), {"-o", std::string(follow) + ".csv"});
+    const RunResult run = runPendula(dir.path(), arguments);
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    const auto rows = rowsOf(readFile(dir / (std::string(follow) + ".csv")));
+    ASSERT_EQ(rows.size(), 33u) << follow;
+    for (const auto& row : rows) {
+      middles[follow][doubleOf(row[0])] = (doubleOf(row[1]) + doubleOf(row[2])) / 2;
+    }
+  }
+  int plainUp = 0, plainDown = 0;  // the plain sweep's points on each branch
+  for (const auto& [amplitude, up] : middles["up"]) {
+    SCOPED_TRACE(amplitude);
+    const double down = middles["down"].at(amplitude);
+    if (amplitude < 1.2575) {
+      EXPECT_LT(std::abs(up), 1e-5);
+      EXPECT_LT(std::abs(down), 1e-5);
+    } else if (amplitude > 1.2675) {
+      EXPECT_GT(up, 0.15);
+      EXPECT_LT(down, -0.15);
+      EXPECT_LT(std::abs(up + down), 1e-3);
+      const double plain = middles["none"].at(amplitude);
+      plainUp += std::abs(plain - up) < 1e-3;
+      plainDown += std::abs(plain - down) < 1e-3;
+    }
+  }
+  EXPECT_EQ(plainUp + plainDown, 19);
+  EXPECT_GT(plainUp, 0);
+  EXPECT_GT(plainDown, 0);
+}
+
 // Two axes: chains over the second run in parallel, in batches of chains; the files
 // are the same for 1 and 3 threads, in both models, and up alone is the up pass of
 // both.

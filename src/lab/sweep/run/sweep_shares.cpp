@@ -33,4 +33,24 @@ std::vector<PointResult> inGridOrder(std::vector<PointResult> gathered, std::int
   return ordered;
 }
 
+std::vector<PointResult> chainsInGridOrder(std::vector<PointResult> gathered, std::int64_t places,
+                                           std::int64_t chains, std::int64_t lanes, int ranks) {
+  if (ranks == 1) return gathered;
+  if (static_cast<std::int64_t>(gathered.size()) != places * chains) {
+    throw std::logic_error("the ranks' results do not cover their block of chains");
+  }
+  std::vector<PointResult> ordered(gathered.size());
+  auto next = gathered.begin();
+  for (int rank = 0; rank < ranks; ++rank) {
+    const std::vector<Stretch> groups = rankStretches(0, chains, lanes, rank, ranks);
+    for (std::int64_t place = 0; place < places; ++place) {
+      for (const Stretch& g : groups) {
+        std::move(next, next + g.count, ordered.begin() + place * chains + g.first);
+        next += g.count;
+      }
+    }
+  }
+  return ordered;
+}
+
 }  // namespace pendula::lab

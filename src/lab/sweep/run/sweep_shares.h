@@ -27,4 +27,12 @@ std::vector<Stretch> rankStretches(std::int64_t roundFirst, std::int64_t roundCo
 std::vector<PointResult> inGridOrder(std::vector<PointResult> gathered, std::int64_t roundCount,
                                      std::int64_t batch, int ranks);
 
+// The chains of a following sweep go to the ranks in whole groups of `lanes`, as the
+// batches of a round do: rank `rank` takes rankStretches(0, chains, lanes, rank, ranks).
+// A block of `places` places of every chain in grid order (place by place, each place's
+// chains in order), from what the ranks measured one after the other in rank order, each
+// rank's place by place and within a place its groups in order.
+std::vector<PointResult> chainsInGridOrder(std::vector<PointResult> gathered, std::int64_t places,
+                                           std::int64_t chains, std::int64_t lanes, int ranks);
+
 }  // namespace pendula::lab
