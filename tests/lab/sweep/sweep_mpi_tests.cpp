@@ -57,7 +57,7 @@ SweepOptions odeSweep(const std::string& output) {
   return o;
 }
 
-// The ode grid followed up then down: rank 0 runs the chains, the others wait for it.
+// The ode grid followed up then down, its groups of chains shared by the ranks.
 SweepOptions followSweep(const std::string& output) {
   SweepOptions o = odeSweep(output);
   o.follow = "both";
