@@ -6,6 +6,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -112,7 +113,8 @@ struct ExploreSession::State {
   std::condition_variable work;            // a batch to take, or the end
   mutable std::condition_variable change;  // a cell done, a view shown, the end
   std::shared_ptr<Job> job;
-  std::uint64_t generation = 0;
+  // Written under the mutex; read without it by the runs, which end once it moves on.
+  std::atomic<std::uint64_t> generation = 0;
   bool stopping = false;
   int busy = 0;                                    // workers running a batch
   std::int64_t discardedCells = 0;                 // computed for a view no longer shown
@@ -157,11 +159,15 @@ struct ExploreSession::State {
       std::vector<PointResult> measured;
       std::string failed;
       bool stop = false;
+      bool abandoned = false;
       try {
         measured = measureGridPoints(
             mine->view.settings,
             std::span(mine->order)
-                .subspan(static_cast<std::size_t>(from), static_cast<std::size_t>(count)));
+                .subspan(static_cast<std::size_t>(from), static_cast<std::size_t>(count)),
+            [&] { return generation.load(std::memory_order_relaxed) != mine->generation; });
+      } catch (const RunsAbandoned&) {
+        abandoned = true;
       } catch (const StopRequested&) {
         stop = true;
       } catch (const std::exception& error) {
@@ -176,7 +182,7 @@ struct ExploreSession::State {
         work.notify_all();
       } else if (!failed.empty()) {
         if (mine->failure.empty()) mine->failure = failed;
-      } else if (mine != job) {
+      } else if (abandoned || mine != job) {
         discardedCells += count;
       } else {
         store(*mine, from, pass, measured);
