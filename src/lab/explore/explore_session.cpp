@@ -34,8 +34,9 @@ constexpr std::int64_t kFewestFirstPassCells = 300;
 constexpr std::int64_t kLanes = 8;
 constexpr std::int64_t kBatchSteps = 40'000;
 constexpr std::int64_t kMostBatchCells = 64;
-// The finished views kept for going back.
+// The finished views kept for going back: the last few, within some hundred megabytes.
 constexpr std::size_t kHistoryViews = 16;
+constexpr std::int64_t kHistoryCells = 2'500'000;
 
 // What tells two views apart: every option text that changes a cell's result.
 std::string viewKey(const ExploreView& view) {
@@ -213,7 +214,12 @@ struct ExploreSession::State {
     const std::string key = viewKey(finished->view);
     std::erase_if(history, [&](const auto& kept) { return viewKey(kept->view) == key; });
     history.push_back(finished);
-    while (history.size() > kHistoryViews) history.pop_front();
+    std::int64_t cells = 0;
+    for (const auto& kept : history) cells += static_cast<std::int64_t>(kept->results.size());
+    while (history.size() > kHistoryViews || (history.size() > 1 && cells > kHistoryCells)) {
+      cells -= static_cast<std::int64_t>(history.front()->results.size());
+      history.pop_front();
+    }
   }
 };
 
@@ -234,20 +240,27 @@ ExploreSession::~ExploreSession() {
 
 std::uint64_t ExploreSession::show(const ExploreView& view) {
   std::unique_lock lock(state_->mutex);
+  // The old view's runs see the new generation and end; its batches are dropped.
   const std::uint64_t generation = ++state_->generation;
+  state_->job.reset();
   const std::string key = viewKey(view);
-  std::shared_ptr<Job> job;
-  for (const auto& kept : state_->history) {
-    if (viewKey(kept->view) == key) {
-      // A finished view again: its results as they were, nothing to compute.
-      job = std::make_shared<Job>(*kept);
-      job->generation = generation;
-      job->view = view;
-      break;
-    }
+  std::shared_ptr<const Job> kept;
+  for (const auto& finished : state_->history) {
+    if (viewKey(finished->view) == key) kept = finished;
   }
-  if (!job) job = std::make_shared<Job>(generation, view);
-  state_->job = std::move(job);
+  lock.unlock();
+  // The view's storage is made while the workers go on without the lock.
+  std::shared_ptr<Job> job;
+  if (kept) {
+    // A finished view again: its results as they were, nothing to compute.
+    job = std::make_shared<Job>(*kept);
+    job->generation = generation;
+    job->view = view;
+  } else {
+    job = std::make_shared<Job>(generation, view);
+  }
+  lock.lock();
+  if (state_->generation == generation) state_->job = std::move(job);
   lock.unlock();
   state_->work.notify_all();
   state_->change.notify_all();
@@ -260,34 +273,45 @@ ExploreProgress ExploreSession::progress() const {
 }
 
 ExploreSnapshot ExploreSession::snapshot() const {
-  std::shared_ptr<const Job> job;
   ExploreSnapshot snapshot;
-  std::vector<unsigned char> done;
+  snapshotInto(snapshot);
+  return snapshot;
+}
+
+void ExploreSession::snapshotInto(ExploreSnapshot& snapshot) const {
+  std::shared_ptr<const Job> job;
+  std::vector<unsigned char>& done = snapshot.done;
   {
     const std::lock_guard lock(state_->mutex);
     snapshot.progress = state_->progressLocked();
     job = state_->job;
-    if (!job) return snapshot;
-    snapshot.view = job->view;
-    if (job->passesDone == 0) return snapshot;
-    snapshot.results = job->results;
+    if (!job || job->passesDone == 0) {
+      if (job) snapshot.view = job->view;
+      snapshot.results.clear();
+      done.clear();
+      return;
+    }
     done = job->done;
   }
-  // Cells not done yet show the cell of the coarsest finished pass they fall in.
+  snapshot.view = job->view;
+  // A cell's result is written once, under the lock, before its flag: the cells flagged
+  // in the copy are read without the lock while the workers go on. Cells not done yet
+  // show the cell of the coarsest finished pass they fall in, which is done.
+  snapshot.results.resize(done.size());
   for (std::size_t i = 0; i < done.size(); ++i) {
-    if (done[i]) continue;
-    const std::int64_t shown =
-        job->grid.shownCell(static_cast<std::int64_t>(i), snapshot.progress.passesDone);
-    snapshot.results[i] = snapshot.results[static_cast<std::size_t>(shown)];
+    const std::size_t from = done[i]
+                                 ? i
+                                 : static_cast<std::size_t>(job->grid.shownCell(
+                                       static_cast<std::int64_t>(i), snapshot.progress.passesDone));
+    snapshot.results[i] = job->results[from];
   }
-  return snapshot;
 }
 
 void ExploreSession::waitUntilFinished() const {
   std::unique_lock lock(state_->mutex);
   state_->change.wait(lock, [&] {
     const ExploreProgress p = state_->progressLocked();
-    return state_->stopping || !p.failure.empty() || p.finished() || !state_->job;
+    return state_->stopping || !p.failure.empty() || p.finished() || state_->generation == 0;
   });
 }
 
