@@ -232,6 +232,7 @@ ExploreSession::~ExploreSession() {
   {
     const std::lock_guard lock(state_->mutex);
     state_->stopping = true;
+    ++state_->generation;  // the runs in progress end within a stretch of steps
   }
   state_->work.notify_all();
   state_->change.notify_all();
