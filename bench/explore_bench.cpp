@@ -58,14 +58,17 @@ void BM_ExploreFirstPass(benchmark::State& st) {
   const ExploreView first = mapView(kColumns, kRows, "2000");
   const ExploreView idle = mapView(2, 2, "10");
   double fastest = 0;
+  double showSeconds = 0;  // of the show() call itself, which makes the view's storage
   int round = 0;
   std::int64_t cells = 0;
   for (auto _ : st) {
     const ExploreView view = roundView(first, round++);
+    double showing = 0;
     const double seconds = secondsOf([&] {
-      session.show(view);
+      showing = secondsOf([&] { session.show(view); });
       waitFor(session, [](const ExploreProgress& p) { return p.passesDone >= 1; });
     });
+    keepFastest(showSeconds, showing);
     cells = static_cast<std::int64_t>(lab::progressiveGridOf(view).cellsOfPass(0).size());
     session.show(idle);
     session.waitUntilFinished();
@@ -75,6 +78,7 @@ void BM_ExploreFirstPass(benchmark::State& st) {
   }
   st.counters["seconds"] = fastest;
   st.counters["cells"] = static_cast<double>(cells);
+  st.counters["show_ms"] = showSeconds * 1e3;
 }
 BENCHMARK(BM_ExploreFirstPass)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
