@@ -246,8 +246,14 @@ std::uint64_t ExploreSession::show(const ExploreView& view) {
   state_->job.reset();
   const std::string key = viewKey(view);
   std::shared_ptr<const Job> kept;
-  for (const auto& finished : state_->history) {
-    if (viewKey(finished->view) == key) kept = finished;
+  const auto found =
+      std::find_if(state_->history.begin(), state_->history.end(),
+                   [&](const auto& finished) { return viewKey(finished->view) == key; });
+  if (found != state_->history.end()) {
+    // Shown again, the view is the newest of the history.
+    kept = *found;
+    state_->history.erase(found);
+    state_->history.push_back(kept);
   }
   lock.unlock();
   // The view's storage is made while the workers go on without the lock.
@@ -266,6 +272,13 @@ std::uint64_t ExploreSession::show(const ExploreView& view) {
   state_->work.notify_all();
   state_->change.notify_all();
   return generation;
+}
+
+bool ExploreSession::remembers(const ExploreView& view) const {
+  const std::string key = viewKey(view);
+  const std::lock_guard lock(state_->mutex);
+  return std::any_of(state_->history.begin(), state_->history.end(),
+                     [&](const auto& kept) { return viewKey(kept->view) == key; });
 }
 
 ExploreProgress ExploreSession::progress() const {

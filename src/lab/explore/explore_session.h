@@ -68,6 +68,10 @@ class ExploreSession {
   // computed comes back finished without computing again.
   std::uint64_t show(const ExploreView& view);
 
+  // Whether `view` is one of the finished views kept for going back (the last 16 at most,
+  // fewer when they are large): show() of it comes back finished without computing.
+  bool remembers(const ExploreView& view) const;
+
   ExploreProgress progress() const;
   // A copy of what is computed so far; cheap to call a few times a second.
   ExploreSnapshot snapshot() const;

@@ -127,6 +127,27 @@ TEST(ExploreSession, AFinishedViewShownAgainComesBackFinished) {
   EXPECT_EQ(bytesOf(again.results), before);
 }
 
+TEST(ExploreSession, TheHistoryKeepsTheLastSixteenFinishedViews) {
+  ExploreSession session(2);
+  const ExploreView first = smallView("ode", "range", 3, 3, "20");
+  std::vector<ExploreView> views = {first};
+  for (int i = 1; i <= 16; ++i) views.push_back(withSteps(first, i, 20));
+  EXPECT_FALSE(session.remembers(first));
+  for (std::size_t i = 0; i < views.size(); ++i) {
+    session.show(views[i]);
+    session.waitUntilFinished();
+    // Up to sixteen views the first is kept; the seventeenth pushes it out.
+    EXPECT_EQ(session.remembers(first), i < 16) << "after view " << i;
+    EXPECT_TRUE(session.remembers(views[i]));
+  }
+  // Shown again, a view becomes the newest: the oldest goes instead.
+  session.show(views[1]);
+  session.show(withSteps(first, 99, 20));
+  session.waitUntilFinished();
+  EXPECT_TRUE(session.remembers(views[1]));
+  EXPECT_FALSE(session.remembers(views[2]));
+}
+
 TEST(ExploreSession, ThePreviewShowsOnlyComputedCells) {
   ExploreSession session(4);
   // Three passes of long runs, so that the first look finds the later passes running.
