@@ -2,6 +2,7 @@
 // on the drive's section, and its states are the last measured ones, in order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <span>
 #include <stdexcept>
@@ -10,6 +11,7 @@
 #include "lab/explore/explore_point.h"
 #include "lab/explore/explore_session.h"
 #include "lab/sweep/run/point_result_bytes.h"
+#include "lab/sweep/run/sweep_runner.h"
 
 namespace pendula::lab {
 namespace {
@@ -85,6 +87,43 @@ INSTANTIATE_TEST_SUITE_P(
                       PointCase{"ode_last_states", "ode", "period", "3000", 500},
                       PointCase{"program_last_states", "program", "range", "3000", 700}),
     [](const auto& info) { return std::string(info.param.name); });
+
+class ExploreOverflowTest : public ::testing::TestWithParam<const char*> {};
+
+// Steps of 6 and more leave the number range within the run: those cells overflow on the
+// map as in the sweep, and their runs' states end where the run does.
+TEST_P(ExploreOverflowTest, OverflowedCellsAreTheSweepsAndTheirStatesEndEarly) {
+  SweepOptions options;
+  options.model = GetParam();
+  options.vary = {"step-size=0.02:8", "drive-amplitude=0:1.5"};
+  options.store = "2000";
+  options.measures = {"range"};
+  const ExploreView view = firstView(options, 5, 3);
+  ExploreSession session(2);
+  session.show(view);
+  session.waitUntilFinished();
+  const ExploreSnapshot map = session.snapshot();
+  std::vector<PointResult> swept(15);
+  runSweep(view.settings, [&](std::int64_t first, std::span<const PointResult> block) {
+    std::copy(block.begin(), block.end(), swept.begin() + first);
+  });
+  int overflowed = 0;
+  for (std::int64_t cell = 0; cell < 15; ++cell) {
+    const auto at = static_cast<std::size_t>(cell);
+    EXPECT_EQ(bytesOf(map.results[at]), bytesOf(swept[at])) << "cell " << cell;
+    const ExplorePoint point = runExplorePoint(view, cell);
+    EXPECT_EQ(bytesOf(point.result), bytesOf(swept[at])) << "cell " << cell;
+    if (point.result.overflowed) {
+      ++overflowed;
+      EXPECT_LT(point.trajectory.size(), 2000u) << "cell " << cell;
+    } else {
+      EXPECT_EQ(point.trajectory.size(), 2000u) << "cell " << cell;
+    }
+  }
+  EXPECT_EQ(overflowed, 6);  // the steps of 6.005 and 8, every amplitude
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, ExploreOverflowTest, ::testing::Values("ode", "program"));
 
 }  // namespace
 }  // namespace pendula::lab
