@@ -12,6 +12,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include "lab/base/lab_errors.h"
@@ -240,6 +241,9 @@ ExploreSession::~ExploreSession() {
 }
 
 std::uint64_t ExploreSession::show(const ExploreView& view) {
+  if (view.settings.grid.axes.size() != 2) {
+    throw std::invalid_argument("a view of the explorer varies two values");
+  }
   std::unique_lock lock(state_->mutex);
   // The old view's runs see the new generation and end; its batches are dropped.
   const std::uint64_t generation = ++state_->generation;

@@ -65,7 +65,8 @@ class ExploreSession {
 
   // Starts computing `view` and returns its generation at once; the work for the view
   // before stops within a few milliseconds. A view shown before whose cells are all
-  // computed comes back finished without computing again.
+  // computed comes back finished without computing again. A view of other than two
+  // varied values throws std::invalid_argument.
   std::uint64_t show(const ExploreView& view);
 
   // Whether `view` is one of the finished views kept for going back (the last 16 at most,

@@ -10,6 +10,7 @@
 
 #include "lab/explore/explore_files.h"
 #include "lab/explore/explore_session.h"
+#include "lab/sweep/sweep_job.h"
 #include "test_support.h"
 
 namespace pendula::lab {
@@ -97,6 +98,22 @@ TEST(ExploreSave, APictureAloneIsTheSweepsPicture) {
   EXPECT_EQ(readFile(dir / "alone.png"), readFile(dir / "with.png"));
   EXPECT_EQ(pendula::testing::namesIn(dir.path()),
             (std::vector<std::string>{"alone.png", "with.csv", "with.png"}));
+}
+
+TEST(ExploreSave, TheSweepsFilesFromResultsTakeEveryPointOfTheGrid) {
+  const ExploreView view = savedView("ode", "range");
+  ExploreSession session(2);
+  session.show(view);
+  session.waitUntilFinished();
+  std::vector<PointResult> results = session.snapshot().results;
+  results.pop_back();
+  const TempDir dir;
+  SweepOptions options = view.options;
+  options.output = (dir / "map.csv").string();
+  std::ostringstream errors;
+  EXPECT_EQ(writeSweepJobFiles(options, results, errors), kSweepUsage);
+  EXPECT_NE(errors.str().find("87 points, the grid's 88"), std::string::npos) << errors.str();
+  EXPECT_TRUE(pendula::testing::namesIn(dir.path()).empty());
 }
 
 struct RefusedSave {

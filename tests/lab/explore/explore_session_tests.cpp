@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <span>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -174,6 +175,14 @@ TEST(ExploreSession, ThePreviewShowsOnlyComputedCells) {
         << "cell " << i;
   }
   EXPECT_EQ(seen.passes, 3);
+}
+
+TEST(ExploreSession, AViewOfOneValueIsRefused) {
+  ExploreSession session(1);
+  ExploreView view = smallView("ode", "range", 3, 3, "20");
+  view.settings.grid.axes.pop_back();
+  EXPECT_THROW(session.show(view), std::invalid_argument);
+  EXPECT_EQ(session.progress().generation, 0u);
 }
 
 TEST(ExploreSession, SavingAnUnfinishedViewIsRefused) {
