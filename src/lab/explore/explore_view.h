@@ -24,13 +24,15 @@ struct ExploreView {
 // The first view: `options` as the explore command reads them (two --vary NAME=FROM:TO
 // without a count), the grid `columns` x `rows` cells. Throws SweepUsageError with the
 // one line to show (three or one --vary, a count given, a measure the map cannot show).
+// No --measure is lyapunov. The model is options.model as given: the command sets ode,
+// the lab's default, before reading the line, as sweep's does. The view's options name no
+// file (the files are named on save) and no --follow or --checkpoint (refused).
 ExploreView firstView(const SweepOptions& options, std::int64_t columns, std::int64_t rows);
 
 // The view of the rectangle from (fromX, fromY) to (toX, toY) in the values of the first
 // (across) and the second (up) axis, same cells, measure and steps. Throws
 // SweepUsageError when the rectangle is empty or leaves a value's range.
-ExploreView zoomedView(const ExploreView& view, double fromX, double toX, double fromY,
-                       double toY);
+ExploreView zoomedView(const ExploreView& view, double fromX, double toX, double fromY, double toY);
 
 // The same ranges with another measure ("lyapunov", "period" or "range") or other
 // transient and measured steps.

@@ -118,7 +118,29 @@ class MeasuringObserver : public StepObserver {
   std::int64_t last_ = 0;
 };
 
+// The runs of `inputs` stepped together, by the batch path of the settings' model.
+std::vector<PointResult> measureInputs(const SweepSettings& settings,
+                                       std::span<const SweepInputs> inputs,
+                                       const AbandonCheck& abandoned = {}) {
+  if (settings.model == LabModel::Ode) {
+    return measureOdeBatch(inputs, settings.ignore, settings.store, settings.measures,
+                           kMaxMeasuredSteps, {}, abandoned);
+  }
+  return measureBatch(inputs, settings.ignore, settings.store, settings.measures, {}, abandoned);
+}
+
 }  // namespace
+
+std::vector<PointResult> measureGridPoints(const SweepSettings& settings,
+                                           std::span<const std::int64_t> points,
+                                           const AbandonCheck& abandoned) {
+  std::vector<SweepInputs> inputs;
+  inputs.reserve(points.size());
+  for (const std::int64_t point : points) {
+    inputs.push_back(settings.grid.inputsAt(settings.base, point));
+  }
+  return measureInputs(settings, inputs, abandoned);
+}
 
 double sectionRowsPerPoint(const SweepSettings& settings) {
   if (settings.measures.sections > 0) return static_cast<double>(settings.measures.sections);
@@ -157,7 +179,8 @@ PointResult measurePoint(const SweepInputs& inputs, std::int64_t ignore, std::in
 
 std::vector<PointResult> measureBatch(std::span<const SweepInputs> inputs, std::int64_t ignore,
                                       std::int64_t store, const SweepMeasures& measures,
-                                      std::span<std::optional<SimState>> finals) {
+                                      std::span<std::optional<SimState>> finals,
+                                      const AbandonCheck& abandoned) {
   checkStop();
   const std::size_t count = inputs.size();
   std::vector<PointResult> results(count);
@@ -175,6 +198,7 @@ std::vector<PointResult> measureBatch(std::span<const SweepInputs> inputs, std::
   // The transient: long batch steps, a look at the stop flag between them.
   for (std::int64_t done = 0; done < ignore;) {
     checkStop();
+    checkAbandon(abandoned);
     const std::int64_t steps = std::min(kStopCheckSteps, ignore - done);
     guardedStepBatch(live, steps);
     done += steps;
@@ -207,6 +231,7 @@ std::vector<PointResult> measureBatch(std::span<const SweepInputs> inputs, std::
   const std::int64_t steps = measuredSteps(store, measures);
   for (std::int64_t n = 0; n < steps && !live.empty();) {
     checkStop();
+    checkAbandon(abandoned);
     const std::int64_t stretch = std::min(kStopCheckSteps, steps - n);
     observer.startAt(n, steps);
     guardedStepBatch(live, stretch, observer);
@@ -258,15 +283,7 @@ SweepSummary runSweep(const SweepSettings& settings, const ResultSink& sink, Ste
       try {
         const Stretch& stretch = stretches[b];
         const std::int64_t from = offsets[b];
-        if (settings.model == LabModel::Ode) {
-          std::vector<SweepInputs> inputs;
-          for (std::int64_t i = 0; i < stretch.count; ++i) {
-            inputs.push_back(settings.grid.inputsAt(settings.base, stretch.first + i));
-          }
-          std::vector<PointResult> measured = measureOdeBatch(
-              inputs, settings.ignore, settings.store, settings.measures, kMaxMeasuredSteps);
-          std::move(measured.begin(), measured.end(), results.begin() + from);
-        } else if (step != nullptr) {
+        if (alone) {
           results[from] = measurePoint(settings.grid.inputsAt(settings.base, stretch.first),
                                        settings.ignore, settings.store, settings.measures, step);
         } else {
@@ -274,8 +291,7 @@ SweepSummary runSweep(const SweepSettings& settings, const ResultSink& sink, Ste
           for (std::int64_t i = 0; i < stretch.count; ++i) {
             inputs.push_back(settings.grid.inputsAt(settings.base, stretch.first + i));
           }
-          std::vector<PointResult> measured =
-              measureBatch(inputs, settings.ignore, settings.store, settings.measures);
+          std::vector<PointResult> measured = measureInputs(settings, inputs);
           std::move(measured.begin(), measured.end(), results.begin() + from);
         }
         const std::int64_t now = done += stretch.count;
