@@ -188,12 +188,17 @@ std::unique_ptr<CollectRun> collect(const py::dict& texts, const py::object& pro
   }
   std::string overflow;
   ProgressReport report(progress, settings.ignore + settings.store);
-  // Rows reserved in full (all but a section's) get their pages made present beside the run.
+  // Many rows reserved in full (all but a section's) get their pages made present beside
+  // the run; for a few a thread would cost more than it saves.
+  constexpr std::size_t kPrefaultedRows = 1 << 16;
   std::vector<std::span<std::byte>> fresh;
-  if (!settings.sectionPhase) fresh = run->isOde() ? run->ode.mapped() : run->program.mapped();
+  if (!settings.sectionPhase && rows >= kPrefaultedRows) {
+    fresh = run->isOde() ? run->ode.mapped() : run->program.mapped();
+  }
   runStoppable([&] {
     try {
-      const PagePrefaulter prefaulter(fresh);
+      std::optional<PagePrefaulter> prefaulter;
+      if (!fresh.empty()) prefaulter.emplace(fresh);
       lab::collectInto(settings, outputs, &report, &run->notes);
     } catch (const lab::OverflowError& error) {
       overflow = error.what();

@@ -26,6 +26,8 @@ RUNS = [
         ["--store", "4000", "--section", "1.25", "--every", "2", "--drive-frequency",
          "0.6666666666666666"],
     ),
+    # Enough rows for their pages to be made present beside the run.
+    ({"model": "program", "store": 70000}, ["--model", "program", "--store", "70000"]),
     # More section rows than the columns first make room for: they grow on the way.
     (
         {"store": 300000, "section": True, "step_size": 0.1},
