@@ -32,9 +32,11 @@ build-program: configure
 run: build-program
 	./$(BUILD)/pendula
 
-# The program, its man pages, bash completion, desktop entry and icon under PREFIX.
+# The program, its man pages, bash completion, desktop entry and icon under PREFIX, and
+# the Python package where the build's interpreter finds it (when the build has it).
 install: configure
-	@scripts/build-quietly.sh $(BUILD) $(JOBS) pendula pendula_man pendula_completion_script
+	@scripts/build-quietly.sh $(BUILD) $(JOBS) pendula pendula_man pendula_completion_script \
+	  $(if $(wildcard $(BUILD)/python/Makefile),_pendula pendula_python_files)
 	@cmake --install $(BUILD) --prefix $(PREFIX)
 
 # Everything: the fuzz targets for a short while, the whole suite under

@@ -6,19 +6,25 @@
 #include <pybind11/stl.h>
 
 #include <memory>
+#include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "fresh_array.h"
 #include "lab/base/lab_errors.h"
 #include "lab/base/model_input_fields.h"
 #include "lab/collect/collect.h"
 #include "lab/collect/collect_options.h"
 #include "lab/collect/csv_run_header.h"
+#include "lab/collect/ode_sample_writers.h"
 #include "lab/collect/run_record.h"
 #include "lab/collect/sample_columns.h"
+#include "lab/collect/sample_writers.h"
 #include "lab/record/recorded_output.h"
 #include "lab/record/text_output.h"
+#include "page_prefaulter.h"
 #include "progress_report.h"
 #include "stop_and_errors.h"
 
@@ -44,23 +50,82 @@ class KeptText : public lab::TextOutput {
   std::string text_;
 };
 
+// The CSV's rows as columns, each in memory of its own that the arrays view.
+template <typename Number>
+struct RunColumns {
+  FreshArray<std::int64_t> step;
+  FreshArray<Number> time, rightAngle, rightVelocity, leftAngle, leftVelocity;
+
+  void reserve(std::size_t rows) {
+    step.reserve(rows);
+    for (FreshArray<Number>* column :
+         {&time, &rightAngle, &rightVelocity, &leftAngle, &leftVelocity}) {
+      column->reserve(rows);
+    }
+  }
+  void push_back(std::int64_t n, Number t, Number ra, Number rv, Number la, Number lv) {
+    step.push_back(n);
+    time.push_back(t);
+    rightAngle.push_back(ra);
+    rightVelocity.push_back(rv);
+    leftAngle.push_back(la);
+    leftVelocity.push_back(lv);
+  }
+  std::vector<std::span<std::byte>> mapped() const {
+    return {step.mapped(),          time.mapped(),      rightAngle.mapped(),
+            rightVelocity.mapped(), leftAngle.mapped(), leftVelocity.mapped()};
+  }
+};
+
+// The program model's rows, as the CSV writer chooses them.
+class ProgramRows : public lab::CsvRows {
+ public:
+  ProgramRows(RunColumns<float>& columns, std::int64_t every, std::optional<float> sectionPhase)
+      : CsvRows(every, sectionPhase), columns_(columns) {}
+
+ protected:
+  void keep(std::int64_t step, float time, float rightAngle, float rightVelocity, float leftAngle,
+            float leftVelocity) override {
+    columns_.push_back(step, time, rightAngle, rightVelocity, leftAngle, leftVelocity);
+  }
+
+ private:
+  RunColumns<float>& columns_;
+};
+
+// The ode model's rows, the angles whole.
+class OdeRows : public lab::OdeCsvRows {
+ public:
+  OdeRows(RunColumns<double>& columns, std::int64_t every, std::optional<double> sectionPhase)
+      : OdeCsvRows(every, sectionPhase), columns_(columns) {}
+
+ protected:
+  void keep(std::int64_t step, double time, const lab::TurnAngle& right, double rightVelocity,
+            const lab::TurnAngle& left, double leftVelocity) override {
+    columns_.push_back(step, time, right.value(), rightVelocity, left.value(), leftVelocity);
+  }
+
+ private:
+  RunColumns<double>& columns_;
+};
+
 struct CollectRun {
   lab::CollectSettings settings;
   std::unique_ptr<KeptText> csv;  // made when first asked for
-  lab::SampleColumns<float> program;
-  lab::SampleColumns<double> ode;
+  RunColumns<float> program;
+  RunColumns<double> ode;
   std::vector<std::string> notes;
 
   bool isOde() const { return settings.labModel == lab::LabModel::Ode; }
 };
 
 template <typename Number>
-py::array columnArray(const std::vector<Number>& column, py::handle owner) {
+py::array columnArray(const FreshArray<Number>& column, py::handle owner) {
   return py::array_t<Number>({static_cast<py::ssize_t>(column.size())}, column.data(), owner);
 }
 
 template <typename Number>
-py::dict columnsOf(const lab::SampleColumns<Number>& c, py::handle owner) {
+py::dict columnsOf(const RunColumns<Number>& c, py::handle owner) {
   py::dict arrays;
   arrays["step"] = columnArray(c.step, owner);
   arrays["time"] = columnArray(c.time, owner);
@@ -105,8 +170,8 @@ std::unique_ptr<CollectRun> collect(const py::dict& texts, const py::object& pro
   settings.csvHeader = lab::csvRunHeader(settings);
   settings.quiet = true;
   const auto rows = static_cast<std::size_t>(lab::sampledRows(settings.store, settings.every));
-  std::optional<lab::CsvColumns> programRows;
-  std::optional<lab::OdeCsvColumns> odeRows;
+  std::optional<ProgramRows> programRows;
+  std::optional<OdeRows> odeRows;
   // The CSV's text is made only when asked for (csvOf): formatting every row costs
   // several times the steps.
   lab::RunOutputs outputs;
@@ -123,8 +188,17 @@ std::unique_ptr<CollectRun> collect(const py::dict& texts, const py::object& pro
   }
   std::string overflow;
   ProgressReport report(progress, settings.ignore + settings.store);
+  // Many rows reserved in full (all but a section's) get their pages made present beside
+  // the run; for a few a thread would cost more than it saves.
+  constexpr std::size_t kPrefaultedRows = 1 << 16;
+  std::vector<std::span<std::byte>> fresh;
+  if (!settings.sectionPhase && rows >= kPrefaultedRows) {
+    fresh = run->isOde() ? run->ode.mapped() : run->program.mapped();
+  }
   runStoppable([&] {
     try {
+      std::optional<PagePrefaulter> prefaulter;
+      if (!fresh.empty()) prefaulter.emplace(fresh);
       lab::collectInto(settings, outputs, &report, &run->notes);
     } catch (const lab::OverflowError& error) {
       overflow = error.what();

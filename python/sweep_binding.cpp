@@ -62,6 +62,7 @@ py::dict sweep(const py::dict& texts, const std::vector<std::string>& vary,
   if (auto section = textOf(texts, "section")) options.section = *section;
   if (auto tolerance = textOf(texts, "period-tolerance")) options.periodTolerance = *tolerance;
   options.threads = textOf(texts, "threads");
+  options.follow = textOf(texts, "follow");
   options.output = "-";  // the arrays stand for the file: nothing is written
   lab::SweepSettings settings;
   try {
@@ -70,7 +71,8 @@ py::dict sweep(const py::dict& texts, const std::vector<std::string>& vary,
     throw py::value_error(error.what());
   }
   const bool ode = settings.model == lab::LabModel::Ode;
-  const std::int64_t points = settings.grid.points();
+  // Followed both ways, the down pass's results come after the up pass's.
+  const std::int64_t points = settings.passes() * settings.grid.points();
   std::vector<FilledColumn> columns;
   for (const lab::MeasureColumn& column : lab::measureColumns(settings.measures, settings.model)) {
     columns.push_back({column, std::vector<double>(static_cast<std::size_t>(points))});
@@ -100,7 +102,8 @@ py::dict sweep(const py::dict& texts, const std::vector<std::string>& vary,
     }
   };
   lab::SweepSummary summary;
-  ProgressReport report(progress, points);
+  // Counted in grid points, as the command line's line counts them, both passes in one.
+  ProgressReport report(progress, settings.grid.points());
   lab::SweepHooks hooks;
   if (!progress.is_none()) {
     hooks.progress = [&report](std::int64_t done) { report.stepsDone(done); };
@@ -110,6 +113,11 @@ py::dict sweep(const py::dict& texts, const std::vector<std::string>& vary,
 
   std::vector<py::ssize_t> shape;
   py::list axes;
+  if (settings.passes() == 2) {
+    shape.push_back(2);
+    axes.append(
+        py::make_tuple("pass", py::array(py::cast(std::vector<std::string>{"up", "down"}))));
+  }
   for (const lab::GridAxis& axis : settings.grid.axes) {
     shape.push_back(static_cast<py::ssize_t>(axis.count));
     std::vector<double> values;

@@ -214,8 +214,10 @@ class Sweep:
     ``axes`` lists (name, values) of the varied values in grid order, the last varying
     fastest; ``data`` maps a measure column of the sweep's CSV (``lyapunov``,
     ``period``, ``right_angle_min`` ...) to its array, NaN where the run overflowed
-    (``overflowed``). With the section measure, ``sections`` holds every section point
-    in flat arrays with ``point``, the flat index of its grid point.
+    (``overflowed``). A sweep followed both ways has a first axis more, ``pass``, with
+    the values ``"up"`` and ``"down"``. With the section measure, ``sections`` holds
+    every section point in flat arrays with ``point``, the flat index of its grid point
+    (the pass included).
     """
 
     def __init__(self, result):
@@ -275,6 +277,7 @@ def sweep(
     sections=None,
     section=None,
     period_tolerance=None,
+    follow=None,
     progress=False,
     **fixed,
 ):
@@ -286,6 +289,12 @@ def sweep(
     runs share `threads` cores (all when None) with the interpreter's lock released;
     Ctrl-C stops them with KeyboardInterrupt. With `progress`, a line on stderr shows
     the points done and their rate as the runs go.
+
+    `follow` (``"up"``, ``"down"`` or ``"both"``) starts each point of the first
+    varied value from the final state of its neighbour along that axis, in rising or
+    falling order, so that a branch of motion is followed and hysteresis shows; the
+    first varied value must then not be a start value. ``"both"`` runs the rising and
+    then the falling pass and gives every array a first axis ``pass`` of the two.
     """
     if isinstance(vary, dict):
         vary_texts = [_axis(name, values) for name, values in vary.items()]
@@ -293,6 +302,8 @@ def sweep(
         raise TypeError("vary takes a dict: {name: (from, to, count)}")
     if isinstance(measure, str):
         measure = [measure]
+    if follow is not None and not isinstance(follow, str):
+        raise TypeError(f"follow takes None, 'up', 'down' or 'both', not {follow!r}")
     texts = _values(fixed, "sweep")
     texts["model"] = _text("model", model)
     texts["ignore"] = _text("ignore", ignore)
@@ -302,11 +313,14 @@ def sweep(
         ("section", section),
         ("period-tolerance", period_tolerance),
         ("threads", threads),
+        ("follow", follow),
     ):
         if value is not None:
             texts[key] = _text(key, value)
     line_of_progress = ProgressLine("sweep", "points") if progress else None
     result = Sweep(_calling(_pendula.sweep, texts, vary_texts, list(measure), line_of_progress))
     if line_of_progress is not None:
-        line_of_progress.finish(result.overflowed.size)
+        # Counted in grid points, the two passes of a sweep followed both ways in one.
+        passes = 2 if result.axes and result.axes[0][0] == "pass" else 1
+        line_of_progress.finish(result.overflowed.size // passes)
     return result

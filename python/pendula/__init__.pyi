@@ -44,8 +44,9 @@ def collect(
 
 class Sweep:
     model: _Model
-    axes: list[tuple[str, npt.NDArray[np.floating[Any]]]]
-    coords: dict[str, npt.NDArray[np.floating[Any]]]
+    # A varied value's values, or the pass ("up", "down") of a sweep followed both ways.
+    axes: list[tuple[str, npt.NDArray[Any]]]
+    coords: dict[str, npt.NDArray[Any]]
     data: dict[str, npt.NDArray[np.floating[Any]]]
     overflowed: npt.NDArray[np.bool_]
     sections: dict[str, npt.NDArray[Any]] | None
@@ -64,6 +65,7 @@ def sweep(
     sections: int | None = ...,
     section: _Number | None = ...,
     period_tolerance: _Number | None = ...,
+    follow: Literal["up", "down", "both"] | None = ...,
     progress: bool = ...,
     **fixed: _Number,
 ) -> Sweep: ...

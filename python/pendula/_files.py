@@ -52,7 +52,8 @@ class Table:
         return len(next(iter(self.columns.values()))) if self.columns else 0
 
     def gridded(self, name):
-        """A sweep's column shaped by its grid (the last varied value fastest)."""
+        """A sweep's column shaped by its grid (the last varied value fastest, the pass
+        first for a sweep followed both ways)."""
         if self.shape is None:
             raise ValueError("only a sweep's file without section rows has a grid shape")
         return self.columns[name].reshape(self.shape)
@@ -154,6 +155,9 @@ def _read_csv(path, text):
     shape = None
     if kind == "sweep" and "section_step" not in columns:
         shape = _grid_shape(meta)
+        # Followed both ways: the grid twice, the up pass first.
+        if shape is not None and "pass" in columns:
+            shape = (2,) + shape
         if shape is not None and int(np.prod(shape)) != len(rows):
             shape = None
     return Table(kind, meta, columns, shape)

@@ -94,7 +94,7 @@ def _table(path, file, meta, table_class):
             if values.shape != expected:
                 raise ValueError(f"its dataset {name!r} is not over the grid")
             columns[name] = values.ravel()
-    shape = grid_shape if passes == 1 and names else None
+    shape = expected if names else None
     if "section_count" in file:
         counts = np.asarray(file["section_count"][()]).ravel().astype(np.int64)
         rows = np.maximum(counts, 1)

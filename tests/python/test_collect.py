@@ -26,6 +26,16 @@ RUNS = [
         ["--store", "4000", "--section", "1.25", "--every", "2", "--drive-frequency",
          "0.6666666666666666"],
     ),
+    # Enough rows for their pages to be made present beside the run.
+    ({"model": "program", "store": 70000}, ["--model", "program", "--store", "70000"]),
+    # More section rows than the columns first make room for: they grow on the way.
+    (
+        {"store": 300000, "section": True, "step_size": 0.1},
+        ["--store", "300000", "--section", "--step-size", "0.1"],
+    ),
+    # No row at all.
+    ({"model": "program", "store": 300, "every": 500},
+     ["--model", "program", "--store", "300", "--every", "500"]),
     (
         {"store": 200, "integrator": "dopri5", "tolerance": 1e-12},
         ["--store", "200", "--integrator", "dopri5", "--tolerance", "1e-12"],
@@ -53,7 +63,8 @@ def test_the_csv_and_the_arrays_are_the_command_lines(cli, tmp_path, keywords, o
 
     table = pendula.read(tmp_path / "cli.csv")
     single = keywords.get("model") == "program"
-    assert len(result) == len(table) > 0
+    assert len(result) == len(table)
+    assert len(table) > 0 or keywords.get("every", 1) > keywords["store"]
     for name in ("time", "right_angle", "right_velocity", "left_angle", "left_velocity"):
         array = getattr(result, name)
         assert array.dtype == (np.float32 if single else np.float64)
