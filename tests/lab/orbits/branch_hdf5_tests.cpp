@@ -78,21 +78,6 @@ double doubleAttribute(hid_t owner, const char* name) {
   return value;
 }
 
-// A run of the program: its status, then what it wrote to stdout and stderr.
-testing::CommandResult runShowingErrors(const std::vector<std::string>& command) {
-  testing::TempDir directory;
-  testing::SpawnedProcess::Options options;
-  options.output = directory / "out";
-  options.errors = directory / "err";
-  testing::CommandResult result;
-  {
-    testing::SpawnedProcess process(command, options);
-    result.status = process.wait(std::chrono::seconds(60)).value_or(-1);
-  }
-  result.output = testing::readFile(directory / "out") + testing::readFile(directory / "err");
-  return result;
-}
-
 std::vector<std::string> continueCommand(const std::string& output) {
   return {PENDULA_BINARY, "continue",
           "--vary",       "drive-amplitude=1.3:1.38",
@@ -145,18 +130,18 @@ TEST(BranchHdf5, HoldsTheCsvsColumnsToTheBitAndNamesTheRun) {
 
 TEST(BranchHdf5, AnUnwritableNameFailsAndPlotBranchAsksForTheCsv) {
   testing::TempDir dir;
-  const testing::CommandResult unwritable =
-      runShowingErrors(continueCommand((dir / "no" / "branch.h5").string()));
+  const testing::RunResult unwritable =
+      testing::runCapturing(continueCommand((dir / "no" / "branch.h5").string()));
   EXPECT_EQ(unwritable.status, 1);
-  EXPECT_NE(unwritable.output.find("cannot write"), std::string::npos) << unwritable.output;
+  EXPECT_NE(unwritable.output().find("cannot write"), std::string::npos) << unwritable.output();
 
   const std::string h5 = (dir / "branch.h5").string();
   ASSERT_EQ(testing::runCommand(continueCommand(h5)).status, 0);
   const std::string picture = (dir / "p.png").string();
-  const testing::CommandResult plotted =
-      runShowingErrors({PENDULA_BINARY, "plot", "branch", h5, "-o", picture});
+  const testing::RunResult plotted =
+      testing::runCapturing({PENDULA_BINARY, "plot", "branch", h5, "-o", picture});
   EXPECT_EQ(plotted.status, 2);
-  EXPECT_NE(plotted.output.find("from its CSV"), std::string::npos) << plotted.output;
+  EXPECT_NE(plotted.output().find("from its CSV"), std::string::npos) << plotted.output();
   EXPECT_TRUE(testing::readFile(picture).empty());
 }
 

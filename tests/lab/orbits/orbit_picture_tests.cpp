@@ -9,26 +9,10 @@
 #include <vector>
 
 #include "lab/orbits/orbit_picture.h"
-#include "scenarios/spawned_process.h"
 #include "test_support.h"
 
 namespace pendula::lab {
 namespace {
-
-// A run of the program: its status, then what it wrote to stdout and stderr.
-testing::CommandResult runShowingErrors(const std::vector<std::string>& command) {
-  testing::TempDir directory;
-  testing::SpawnedProcess::Options options;
-  options.output = directory / "out";
-  options.errors = directory / "err";
-  testing::CommandResult result;
-  {
-    testing::SpawnedProcess process(command, options);
-    result.status = process.wait(std::chrono::seconds(60)).value_or(-1);
-  }
-  result.output = testing::readFile(directory / "out") + testing::readFile(directory / "err");
-  return result;
-}
 
 OrbitSearch searchOf(double friction, double amplitude, double frequency, int period, int settle) {
   OrbitSearch search;
@@ -118,12 +102,12 @@ TEST(OrbitPicture, OrbitPlotWritesThePictureOrRefusesABadNameBeforeTheSearch) {
     const std::string picture = (dir / c.picture).string();
     std::vector<std::string> command = {PENDULA_BINARY, "orbit", "--plot", picture};
     command.insert(command.end(), c.arguments.begin(), c.arguments.end());
-    const testing::CommandResult result = runShowingErrors(command);
-    EXPECT_EQ(result.status, c.status) << c.picture << ": " << result.output;
+    const testing::RunResult result = testing::runCapturing(command);
+    EXPECT_EQ(result.status, c.status) << c.picture << ": " << result.output();
     const std::string bytes = testing::readFile(picture);
     if (std::string(c.magic).empty()) {
       EXPECT_TRUE(bytes.empty()) << c.picture;
-      EXPECT_NE(result.output.find("--plot"), std::string::npos) << result.output;
+      EXPECT_NE(result.output().find("--plot"), std::string::npos) << result.output();
     } else {
       EXPECT_EQ(bytes.rfind(c.magic, 0), 0u) << c.picture;
     }
