@@ -14,6 +14,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "scenarios/spawned_process.h"
 #include "services/runtime/errors.h"
 
 extern char** environ;
@@ -158,6 +159,22 @@ RunResult runPendulaPiped(const std::filesystem::path& directory,
   if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
   result.stderrText = readFile(errPath);
   std::filesystem::remove(errPath);
+  return result;
+}
+
+RunResult runCapturing(const std::vector<std::string>& command, std::chrono::seconds timeout) {
+  TempDir directory;
+  SpawnedProcess::Options options;
+  options.directory = directory.path();
+  options.output = directory / ".stdout";
+  options.errors = directory / ".stderr";
+  RunResult result;
+  {
+    SpawnedProcess process(command, options);
+    result.status = process.wait(timeout).value_or(-1);
+  }
+  result.stdoutText = readFile(directory / ".stdout");
+  result.stderrText = readFile(directory / ".stderr");
   return result;
 }
 

@@ -2,6 +2,7 @@
 // binary in a directory of their own.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -40,6 +41,8 @@ struct RunResult {
   int status = -1;  // exit status, or -1 when the process did not exit normally
   std::string stdoutText;
   std::string stderrText;
+  // Standard output, then standard error: a text to look for a message in.
+  std::string output() const { return stdoutText + stderrText; }
 };
 
 // Runs build/pendula with `arguments` in `directory` (no standard input).
@@ -49,6 +52,12 @@ RunResult runPendula(const std::filesystem::path& directory,
 // `pendula ... | cat`.
 RunResult runPendulaPiped(const std::filesystem::path& directory,
                           const std::vector<std::string>& arguments);
+
+// Runs `command` (a program and its arguments) to its end in a directory of its own,
+// without standard input, for at most `timeout`: a run that hangs is killed (status -1)
+// and fails the test instead of holding it.
+RunResult runCapturing(const std::vector<std::string>& command,
+                       std::chrono::seconds timeout = std::chrono::seconds(60));
 
 // A headless run with a key script; the text dump goes to `dump.txt` in `directory`.
 RunResult runHeadless(const std::filesystem::path& directory, const std::string& keys,

@@ -5,28 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "scenarios/spawned_process.h"
 #include "test_support.h"
 
 namespace pendula::testing {
 namespace {
-
-// The status of a run of the program and what it wrote to stdout, then to stderr.
-CommandResult runPendula(const std::vector<std::string>& arguments) {
-  TempDir directory;
-  SpawnedProcess::Options options;
-  options.output = directory / "out";
-  options.errors = directory / "err";
-  std::vector<std::string> command = {PENDULA_BINARY};
-  command.insert(command.end(), arguments.begin(), arguments.end());
-  CommandResult result;
-  {
-    SpawnedProcess process(command, options);
-    result.status = process.wait(std::chrono::seconds(60)).value_or(-1);
-  }
-  result.output = readFile(directory / "out") + readFile(directory / "err");
-  return result;
-}
 
 TEST(OrbitCommand, ReportsTheOrbitOrSaysWhyNot) {
   struct Case {
@@ -54,16 +36,16 @@ TEST(OrbitCommand, ReportsTheOrbitOrSaysWhyNot) {
       {{"--step-size", ".01"}, 2, {"--step-size"}},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> command = {"orbit"};
+    std::vector<std::string> command = {PENDULA_BINARY, "orbit"};
     command.insert(command.end(), c.arguments.begin(), c.arguments.end());
-    const CommandResult result = runPendula(command);
+    const RunResult result = runCapturing(command);
     std::string line;
     for (const std::string& argument : c.arguments) line += " " + argument;
-    EXPECT_EQ(result.status, c.status) << line << "\n" << result.output;
+    EXPECT_EQ(result.status, c.status) << line << "\n" << result.output();
     for (const std::string& text : c.shown) {
-      EXPECT_NE(result.output.find(text), std::string::npos)
+      EXPECT_NE(result.output().find(text), std::string::npos)
           << line << ": no \"" << text << "\" in\n"
-          << result.output;
+          << result.output();
     }
   }
 }

@@ -3,6 +3,7 @@
 // written as the points come, to a file or to standard output.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -76,13 +77,23 @@ TEST_F(WindowFrontend, PanelLeavesThePictureAsItIsAndClearsAtARestart) {
   EXPECT_TRUE(beside.rgb == plain->rgb) << "the picture differs from the one without the panel";
   EXPECT_GT(panelAreaPoints(*help, kSectionArea), 0) << "the help menu keeps the section";
 
-  // N and Enter ten times restart with the same values; P pauses at the first step.
-  press({"x", "n"});
-  press(std::vector<std::string>(10, "Return"));
-  press({"p"});
-  const auto restarted =
-      screenshotWhen([](const Picture& p) { return pauseLineText(pictureBesideThePanel(p)) > 0; });
-  ASSERT_TRUE(restarted && pauseLineText(pictureBesideThePanel(*restarted)) > 0) << "no pause";
+  // N and Enter ten times restart with the same values; P pauses at the first step. The
+  // program is stopped while they are typed, so that it finds them all in its buffer and
+  // no step runs between the restart and the pause however slowly the keys arrive.
+  std::vector<std::string> keys{"x", "n"};
+  keys.insert(keys.end(), 10, "Return");
+  keys.push_back("p");
+  ASSERT_EQ(kill(program_->pid(), SIGSTOP), 0);
+  press(keys);
+  ASSERT_EQ(kill(program_->pid(), SIGCONT), 0);
+  // The dialog's last row has text where the pause line begins, and the panel keeps its
+  // section until the restart: the pause counts only beside the pendula drawn again.
+  const auto pausedAfterTheRestart = [](const Picture& p) {
+    const Picture beside = pictureBesideThePanel(p);
+    return showsPendula(beside) && pauseLineText(beside) > 0;
+  };
+  const auto restarted = screenshotWhen(pausedAfterTheRestart);
+  ASSERT_TRUE(restarted && pausedAfterTheRestart(*restarted)) << "no pause after the restart";
   EXPECT_EQ(panelAreaPoints(*restarted, kSectionArea), 0) << "the section was not cleared";
   EXPECT_LT(panelAreaPoints(*restarted, kPhaseArea), 10) << "the trail was not cleared";
   press({"x", "e"});

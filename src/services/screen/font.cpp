@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <filesystem>
 #include <map>
@@ -236,7 +237,41 @@ std::vector<std::string> fallbackCandidates(const std::string& directory, int he
   return names;
 }
 
-Glyphs loadGlyphs(const std::string& directory, int height) {
+// Debian's 8-pixel VGA fonts give the Greek letters of code page 437 the glyphs of
+// other characters (pi shows the triple bar, sigma less-or-equal).
+bool eightPixelFontsDrawWrongly(char32_t codePoint) {
+  return codePoint >= 0x0370 && codePoint <= 0x03FF;
+}
+
+// An 8-pixel glyph made from a 14-pixel one: the rows from its first to its last with
+// ink, less (while more than 8) the inner row most like the one above it, so that no
+// thin stroke is lost; placed at the height its bottom has in the 14-pixel cell.
+void copyFittedGlyph(const Glyphs& from14, int code, std::uint8_t* target) {
+  const std::uint8_t* source = from14.glyph(std::uint8_t(code));
+  int top = 0, bottom = from14.height - 1;
+  while (top <= bottom && source[top] == 0) ++top;
+  while (bottom >= top && source[bottom] == 0) --bottom;
+  std::fill(target, target + 8, 0);
+  if (top > bottom) return;
+  std::vector<std::uint8_t> body(source + top, source + bottom + 1);
+  while (body.size() > 8) {
+    std::size_t likest = 1;
+    for (std::size_t row = 2; row + 1 < body.size(); ++row) {
+      if (std::popcount(std::uint8_t(body[row] ^ body[row - 1])) <
+          std::popcount(std::uint8_t(body[likest] ^ body[likest - 1]))) {
+        likest = row;
+      }
+    }
+    body.erase(body.begin() + long(likest));
+  }
+  const int rows = int(body.size());
+  const int scaledBottom = (16 * (bottom + 1) + from14.height) / (2 * from14.height) - 1;
+  const int last = std::min(7, std::max(rows - 1, scaledBottom));
+  std::copy(body.begin(), body.end(), target + last - rows + 1);
+}
+
+// The glyphs of one height; `unfound` receives the codes that no font of that height has.
+Glyphs loadGlyphs(const std::string& directory, int height, std::vector<int>& unfound) {
   const std::string name = "Uni2-VGA" + std::to_string(height) + ".psf.gz";
   const std::string path = (std::filesystem::path(directory) / name).string();
   const auto font = loadPsf(path);
@@ -274,6 +309,7 @@ Glyphs loadGlyphs(const std::string& directory, int height) {
       if (missing.empty()) break;
     }
   }
+  unfound = std::move(missing);
   return glyphs;
 }
 
@@ -292,9 +328,18 @@ FontSet loadConsoleFonts(const std::string& directory) {
                     kPackageHint);
   }
   FontSet fonts;
-  fonts.font8 = loadGlyphs(directory, 8);
-  fonts.font14 = loadGlyphs(directory, 14);
-  fonts.font16 = loadGlyphs(directory, 16);
+  std::vector<int> unfound8, unfound14, unfound16;
+  fonts.font8 = loadGlyphs(directory, 8, unfound8);
+  fonts.font14 = loadGlyphs(directory, 14, unfound14);
+  fonts.font16 = loadGlyphs(directory, 16, unfound16);
+  // The 8-pixel characters of the upper half that no 8-pixel font has (the infinity,
+  // the triple bar, the intersection) or draws rightly come from the 14-pixel font.
+  for (int code = 128; code < 256; ++code) {
+    const bool unfound = std::find(unfound8.begin(), unfound8.end(), code) != unfound8.end();
+    if (unfound || eightPixelFontsDrawWrongly(kCp437[code])) {
+      copyFittedGlyph(fonts.font14, code, &fonts.font8.rows[code * 8]);
+    }
+  }
   return fonts;
 }
 

@@ -31,7 +31,9 @@ struct FontError : std::runtime_error {
 };
 
 // Loads Uni2-VGA8, Uni2-VGA14 and Uni2-VGA16 (gzipped PSF) from `directory`, mapped to
-// code page 437 through their Unicode tables. Throws FontError.
+// code page 437 through their Unicode tables. The 8-pixel characters above 127 that
+// Debian's 8-pixel fonts lack or draw wrongly (the Greek letters) are fitted from the
+// 14-pixel glyphs. Throws FontError.
 FontSet loadConsoleFonts(const std::string& directory = "/usr/share/consolefonts");
 
 // The Unicode code point of a code-page-437 character (0x2591 for 176).

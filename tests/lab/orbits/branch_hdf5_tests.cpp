@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "scenarios/spawned_process.h"
 #include "test_support.h"
 
 namespace pendula::lab {
@@ -81,21 +80,6 @@ double doubleAttribute(hid_t owner, const char* name) {
   return value;
 }
 
-// A run of the program: its status, then what it wrote to stdout and stderr.
-testing::CommandResult runShowingErrors(const std::vector<std::string>& command) {
-  testing::TempDir directory;
-  testing::SpawnedProcess::Options options;
-  options.output = directory / "out";
-  options.errors = directory / "err";
-  testing::CommandResult result;
-  {
-    testing::SpawnedProcess process(command, options);
-    result.status = process.wait(std::chrono::seconds(60)).value_or(-1);
-  }
-  result.output = testing::readFile(directory / "out") + testing::readFile(directory / "err");
-  return result;
-}
-
 std::vector<std::string> continueCommand(const std::string& output) {
   return {PENDULA_BINARY, "continue",
           "--vary",       "drive-amplitude=1.3:1.38",
@@ -148,10 +132,10 @@ TEST(BranchHdf5, HoldsTheCsvsColumnsToTheBitAndNamesTheRun) {
 
 TEST(BranchHdf5, AnUnwritableNameFailsAndLeavesNoFile) {
   testing::TempDir dir;
-  const testing::CommandResult unwritable =
-      runShowingErrors(continueCommand((dir / "no" / "branch.h5").string()));
+  const testing::RunResult unwritable =
+      testing::runCapturing(continueCommand((dir / "no" / "branch.h5").string()));
   EXPECT_EQ(unwritable.status, 1);
-  EXPECT_NE(unwritable.output.find("cannot write"), std::string::npos) << unwritable.output;
+  EXPECT_NE(unwritable.output().find("cannot write"), std::string::npos) << unwritable.output();
   EXPECT_TRUE(testing::namesIn(dir.path()).empty());
 }
 
@@ -163,13 +147,13 @@ TEST(BranchHdf5, PlotBranchDrawsTheHdf5FileAsTheCsvOfTheSameBranch) {
   for (const char* picture : {"p.png", "p.svg"}) {
     const std::string fromCsv = (dir / (std::string("csv-") + picture)).string();
     const std::string fromHdf5 = (dir / (std::string("h5-") + picture)).string();
-    const testing::CommandResult a =
-        runShowingErrors({PENDULA_BINARY, "plot", "branch", csv, "-o", fromCsv});
-    ASSERT_EQ(a.status, 0) << a.output;
-    const testing::CommandResult b =
-        runShowingErrors({PENDULA_BINARY, "plot", "branch", h5, "-o", fromHdf5});
-    ASSERT_EQ(b.status, 0) << b.output;
-    EXPECT_EQ(b.output, "");
+    const testing::RunResult a =
+        testing::runCapturing({PENDULA_BINARY, "plot", "branch", csv, "-o", fromCsv});
+    ASSERT_EQ(a.status, 0) << a.output();
+    const testing::RunResult b =
+        testing::runCapturing({PENDULA_BINARY, "plot", "branch", h5, "-o", fromHdf5});
+    ASSERT_EQ(b.status, 0) << b.output();
+    EXPECT_EQ(b.output(), "");
     const std::string bytes = testing::readFile(fromHdf5);
     EXPECT_GT(bytes.size(), 1000u) << picture;
     EXPECT_TRUE(bytes == testing::readFile(fromCsv)) << picture;
@@ -219,11 +203,12 @@ TEST(BranchHdf5, AnHdf5FileThatIsNoBranchIsOneLineAndStatusTwo) {
   };
   const std::string picture = (dir / "p.png").string();
   for (const auto& c : cases) {
-    const testing::CommandResult plotted =
-        runShowingErrors({PENDULA_BINARY, "plot", "branch", c.input, "-o", picture});
+    const testing::RunResult plotted =
+        testing::runCapturing({PENDULA_BINARY, "plot", "branch", c.input, "-o", picture});
     EXPECT_EQ(plotted.status, 2) << c.input;
-    EXPECT_NE(plotted.output.find(c.says), std::string::npos) << plotted.output;
-    EXPECT_EQ(std::count(plotted.output.begin(), plotted.output.end(), '\n'), 1) << plotted.output;
+    const std::string said = plotted.output();
+    EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     EXPECT_FALSE(std::filesystem::exists(picture)) << c.input;
   }
 }

@@ -12,27 +12,10 @@
 #include "lab/figure/plot_render.h"
 #include "lab/orbits/orbit_picture.h"
 #include "lab/plot/plot_picture_check.h"
-#include "scenarios/spawned_process.h"
 #include "test_support.h"
 
 namespace pendula::lab {
 namespace {
-
-// A run of the program: its status, then what it wrote to stdout and stderr.
-pendula::testing::CommandResult runShowingErrors(const std::vector<std::string>& command) {
-  pendula::testing::TempDir directory;
-  pendula::testing::SpawnedProcess::Options options;
-  options.output = directory / "out";
-  options.errors = directory / "err";
-  pendula::testing::CommandResult result;
-  {
-    pendula::testing::SpawnedProcess process(command, options);
-    result.status = process.wait(std::chrono::seconds(60)).value_or(-1);
-  }
-  result.output =
-      pendula::testing::readFile(directory / "out") + pendula::testing::readFile(directory / "err");
-  return result;
-}
 
 OrbitSearch searchOf(double friction, double amplitude, double frequency, int period, int settle) {
   OrbitSearch search;
@@ -164,12 +147,12 @@ TEST(OrbitPicture, OrbitPlotWritesThePictureOrRefusesABadNameBeforeTheSearch) {
     const std::string picture = (dir / c.picture).string();
     std::vector<std::string> command = {PENDULA_BINARY, "orbit", "--plot", picture};
     command.insert(command.end(), c.arguments.begin(), c.arguments.end());
-    const pendula::testing::CommandResult result = runShowingErrors(command);
-    EXPECT_EQ(result.status, c.status) << c.picture << ": " << result.output;
+    const testing::RunResult result = testing::runCapturing(command);
+    EXPECT_EQ(result.status, c.status) << c.picture << ": " << result.output();
     const std::string bytes = pendula::testing::readFile(picture);
     if (std::string(c.magic).empty()) {
       EXPECT_TRUE(bytes.empty()) << c.picture;
-      EXPECT_NE(result.output.find("--plot"), std::string::npos) << result.output;
+      EXPECT_NE(result.output().find("--plot"), std::string::npos) << result.output();
     } else {
       EXPECT_EQ(bytes.rfind(c.magic, 0), 0u) << c.picture;
     }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "lab/sweep/ode_sweep_runs.h"
 #include "lab/sweep/replot/sweep_file_reader.h"
 #include "lab/sweep/run/point_result_bytes.h"
 #include "lab/sweep/sweep_job.h"
@@ -27,25 +28,7 @@ const std::vector<std::string> kChaotic = {"--right-friction",  ".5",  "--coupli
                                            "--drive-frequency", ".73", "--ignore",   "20000"};
 
 std::vector<std::string> sweepArguments(const std::vector<std::string>& more) {
-  std::vector<std::string> arguments = {"sweep", "--model", "ode", "-q"};
-  arguments.insert(arguments.end(), kChaotic.begin(), kChaotic.end());
-  arguments.insert(arguments.end(), more.begin(), more.end());
-  return arguments;
-}
-
-std::vector<std::string> cells(const std::string& line) {
-  std::vector<std::string> parts;
-  std::istringstream fields(line);
-  std::string cell;
-  while (std::getline(fields, cell, ',')) parts.push_back(cell);
-  return parts;
-}
-
-double doubleOf(const std::string& text) {
-  double value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  EXPECT_TRUE(error == std::errc() && end == text.data() + text.size()) << text;
-  return value;
+  return odeSweepArguments(kChaotic, more);
 }
 
 // The header row and the rows of a CSV without its # lines.
@@ -88,38 +71,11 @@ TEST(OdeSpectrumSweep, TheColumnsFollowTheOthersAndHoldTheExponents) {
 }
 
 TEST(OdeSpectrumSweep, TheSameBytesForAnyThreadsAndEveryKernel) {
-  TempDir dir;
   const std::vector<std::string> grid = {"--vary",    "drive-amplitude=0.05:1.5:13",
                                          "--vary",    "left-friction=0.01:0.3:3",
                                          "--store",   "1500",
                                          "--measure", "range,lyapunov,spectrum,period"};
-  for (const char* extension : {".csv", ".h5"}) {
-    std::string first;
-    for (const char* threads : {"1", "3", "15"}) {
-      const std::string name = std::string("t") + threads + extension;
-      std::vector<std::string> more = grid;
-      more.insert(more.end(), {"--threads", threads, "-o", name});
-      const RunResult run = runPendula(dir.path(), sweepArguments(more));
-      ASSERT_EQ(run.status, 0) << run.stderrText;
-      const std::string bytes = readFile(dir / name);
-      if (first.empty()) first = bytes;
-      EXPECT_TRUE(bytes == first) << name;
-    }
-    for (const char* kernel : {"scalar", "avx2", "avx512"}) {
-      const std::string name = std::string("k") + kernel + extension;
-      std::vector<std::string> more = grid;
-      more.insert(more.end(), {"-o", name});
-      setenv("PENDULA_KERNEL", kernel, 1);
-      const RunResult run = runPendula(dir.path(), sweepArguments(more));
-      unsetenv("PENDULA_KERNEL");
-      if (run.status != 0 && run.stderrText.find("this CPU has") != std::string::npos) {
-        continue;  // a kernel this machine lacks is refused, never run
-      }
-      ASSERT_EQ(run.status, 0) << kernel << run.stderrText;
-      EXPECT_TRUE(readFile(dir / name) == first) << kernel << extension;
-    }
-    EXPECT_GT(first.size(), 1000u);
-  }
+  expectTheSameBytesForAnyThreadsAndEveryKernel(kChaotic, grid);
 }
 
 // The HDF5 file holds a dataset of each column over the grid, which its reader gives

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "lab/plot/plot_picture_check.h"
+#include "lab/sweep/ode_sweep_runs.h"
 #include "lab/sweep/sweep_csv_rows.h"
 #include "test_support.h"
 
@@ -22,28 +23,10 @@ const std::vector<std::string> kSwept = {"--right-friction",  ".5",   "--couplin
                                          "--drive-frequency", ".6667"};
 
 std::vector<std::string> sweepArguments(const std::vector<std::string>& more) {
-  std::vector<std::string> arguments = {"sweep", "--model", "ode", "-q"};
-  arguments.insert(arguments.end(), kSwept.begin(), kSwept.end());
-  arguments.insert(arguments.end(), more.begin(), more.end());
-  return arguments;
-}
-
-std::vector<std::string> cells(const std::string& line) {
-  std::vector<std::string> parts;
-  std::istringstream fields(line);
-  std::string cell;
-  while (std::getline(fields, cell, ',')) parts.push_back(cell);
-  return parts;
-}
-
-double doubleOf(const std::string& text) {
-  double value = 0;
-  std::from_chars(text.data(), text.data() + text.size(), value);
-  return value;
+  return odeSweepArguments(kSwept, more);
 }
 
 TEST(OdeSweep, TheSameBytesForAnyThreadsAndEveryKernel) {
-  TempDir dir;
   const std::vector<std::string> grid = {"--vary",    "drive-amplitude=0.05:1.5:37",
                                          "--vary",    "left-friction=0.01:0.3:3",
                                          "--ignore",  "1500",
@@ -52,34 +35,7 @@ TEST(OdeSweep, TheSameBytesForAnyThreadsAndEveryKernel) {
                                          "--measure", "lyapunov",
                                          "--measure", "period",
                                          "--measure", "section"};
-  for (const char* extension : {".csv", ".h5"}) {
-    std::string first;
-    for (const char* threads : {"1", "3", "15"}) {
-      const std::string name = std::string("t") + threads + extension;
-      std::vector<std::string> more = grid;
-      more.insert(more.end(), {"--threads", threads, "-o", name});
-      const RunResult run = runPendula(dir.path(), sweepArguments(more));
-      ASSERT_EQ(run.status, 0) << run.stderrText;
-      const std::string bytes = readFile(dir / name);
-      if (first.empty()) first = bytes;
-      EXPECT_TRUE(bytes == first) << name;
-    }
-    for (const char* kernel : {"scalar", "avx2", "avx512"}) {
-      const std::string name = std::string("k") + kernel + extension;
-      std::vector<std::string> more = grid;
-      more.insert(more.end(), {"-o", name});
-      // The program takes the kernel from its environment, which it inherits.
-      setenv("PENDULA_KERNEL", kernel, 1);
-      const RunResult run = runPendula(dir.path(), sweepArguments(more));
-      unsetenv("PENDULA_KERNEL");
-      if (run.status != 0 && run.stderrText.find("this CPU has") != std::string::npos) {
-        continue;  // a kernel this machine lacks is refused, never run
-      }
-      ASSERT_EQ(run.status, 0) << kernel << run.stderrText;
-      EXPECT_TRUE(readFile(dir / name) == first) << kernel << extension;
-    }
-    EXPECT_GT(first.size(), 1000u);
-  }
+  expectTheSameBytesForAnyThreadsAndEveryKernel(kSwept, grid);
 }
 
 TEST(OdeSweep, ASectionRowIsCollectsRowOfTheSameRunWithItsAngleWrapped) {

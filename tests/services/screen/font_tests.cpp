@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <bit>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -72,6 +73,60 @@ TEST(ConsoleFonts, BlockAndShadeCharactersHaveTheirPatterns) {
     }
     EXPECT_NE(glyphRows(*glyphs, 176), glyphRows(*glyphs, 177));
     EXPECT_NE(glyphRows(*glyphs, 177), glyphRows(*glyphs, 178));
+  }
+}
+
+// A glyph's strokes: its rows with ink from top to bottom, a row that repeats the one
+// above counted once.
+std::vector<std::uint8_t> strokesOf(const Glyphs& font, std::uint8_t code) {
+  std::vector<std::uint8_t> strokes;
+  for (int row = 0; row < font.height; ++row) {
+    const std::uint8_t bits = font.glyph(code)[row];
+    if (bits != 0 && (strokes.empty() || strokes.back() != bits)) strokes.push_back(bits);
+  }
+  return strokes;
+}
+
+bool isSubsequence(const std::vector<std::uint8_t>& part, const std::vector<std::uint8_t>& whole) {
+  std::size_t at = 0;
+  for (std::uint8_t bits : whole) {
+    if (at < part.size() && part[at] == bits) ++at;
+  }
+  return at == part.size();
+}
+
+double inkShare(const Glyphs& font, std::uint8_t code) {
+  int ink = 0;
+  for (int row = 0; row < font.height; ++row) ink += std::popcount(font.glyph(code)[row]);
+  return double(ink) / (8 * font.height);
+}
+
+TEST(ConsoleFonts, UpperHalfShowsTheSameCharactersAtEveryHeight) {
+  // A character's 8-pixel glyph draws strokes of its 14-pixel glyph, in their order
+  // (the taller one may have more); a shade or block covers as much of the cell as
+  // its 16-pixel glyph. Pi and the Greek letters once showed other characters' glyphs,
+  // the triple bar, infinity and intersection nothing.
+  enum class Compared { Strokes, InkShare };
+  const struct {
+    std::uint8_t code;
+    Compared compared;
+  } cases[] = {{227, Compared::Strokes},  {240, Compared::Strokes},  {176, Compared::InkShare},
+               {177, Compared::InkShare}, {178, Compared::InkShare}, {196, Compared::Strokes},
+               {219, Compared::InkShare}, {224, Compared::Strokes},  {226, Compared::Strokes},
+               {228, Compared::Strokes},  {229, Compared::Strokes},  {235, Compared::Strokes},
+               {236, Compared::Strokes},  {239, Compared::Strokes},  {130, Compared::Strokes}};
+  const FontSet& fonts = testing::testFonts();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.code));
+    if (c.compared == Compared::InkShare) {
+      EXPECT_NEAR(inkShare(fonts.font8, c.code), inkShare(fonts.font16, c.code), 1.0 / 16);
+      continue;
+    }
+    const std::vector<std::uint8_t> strokes = strokesOf(fonts.font8, c.code);
+    EXPECT_FALSE(strokes.empty());
+    EXPECT_TRUE(isSubsequence(strokes, strokesOf(fonts.font14, c.code)))
+        << ::testing::PrintToString(strokes) << " against "
+        << ::testing::PrintToString(strokesOf(fonts.font14, c.code));
   }
 }
 

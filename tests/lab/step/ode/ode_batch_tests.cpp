@@ -22,6 +22,7 @@
 #include "lab/step/ode/ode_kernel.h"
 #include "lab/step/ode/ode_model.h"
 #include "lab/step/ode/ode_sine.h"
+#include "lab/step/ode/ode_test_batches.h"
 #include "lab/step/ode/ode_test_trajectories.h"
 
 namespace pendula::lab {
@@ -153,16 +154,7 @@ Reference referenceRun(OdeTrajectory t, std::int64_t steps,
 // Random trajectories of the three kinds of testing::randomKind.
 std::vector<OdeTrajectory> randomTrajectories(std::mt19937_64& random, int count) {
   std::vector<OdeTrajectory> batch;
-  for (int i = 0; i < count; ++i) {
-    testing::RandomStart start = testing::randomAngles(random);
-    testing::randomKind(random, random() % 3, start);
-    OdeTrajectory t;
-    t.params = start.params;
-    t.state = start.state();
-    // Now and then a trajectory that has already ended and must stay as it is.
-    if (random() % 23 == 0) t.error = 6;
-    batch.push_back(t);
-  }
+  for (int i = 0; i < count; ++i) batch.push_back(testing::randomTrajectory(random, 3));
   return batch;
 }
 
@@ -319,13 +311,6 @@ OdeAngleBounds boundsOfSteps(const Reference& r) {
 std::array<std::uint64_t, 4> bitsOf(const OdeAngleBounds& b) {
   return {std::bit_cast<std::uint64_t>(b.rightMin), std::bit_cast<std::uint64_t>(b.rightMax),
           std::bit_cast<std::uint64_t>(b.leftMin), std::bit_cast<std::uint64_t>(b.leftMax)};
-}
-
-std::array<std::uint64_t, 7> bitsOf(const OdeTangent& t) {
-  return {std::bit_cast<std::uint64_t>(t.v[0]),   std::bit_cast<std::uint64_t>(t.v[1]),
-          std::bit_cast<std::uint64_t>(t.v[2]),   std::bit_cast<std::uint64_t>(t.v[3]),
-          std::bit_cast<std::uint64_t>(t.logSum), static_cast<std::uint64_t>(t.steps),
-          static_cast<std::uint64_t>(t.lost)};
 }
 
 // A batch keeping its angle bounds, alone or beside tangents, over one call or two

@@ -22,24 +22,17 @@
 #include "lab/step/ode/ode_model.h"
 #include "lab/step/ode/ode_sine.h"
 #include "lab/step/ode/ode_tangent.h"
+#include "lab/step/ode/ode_test_batches.h"
 #include "lab/step/ode/ode_test_trajectories.h"
 
 namespace pendula::lab {
 namespace {
 
 using Limits = std::numeric_limits<double>;
-constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
-
-std::uint64_t bitsOf(double x) { return std::bit_cast<std::uint64_t>(x); }
+using testing::kNever;
 
 using testing::bitsOf;
 using testing::kernelName;
-
-std::array<std::uint64_t, 7> bitsOf(const OdeTangent& t) {
-  return {bitsOf(t.v[0]),  bitsOf(t.v[1]),   bitsOf(t.v[2]),
-          bitsOf(t.v[3]),  bitsOf(t.logSum), static_cast<std::uint64_t>(t.steps),
-          t.lost ? 1u : 0u};
-}
 
 // Skips the test where the CPU lacks the kernel, after checking that asking for it is
 // refused.
@@ -249,20 +242,7 @@ std::vector<Case> randomCases(std::mt19937_64& random, int count) {
   std::vector<Case> cases;
   for (int i = 0; i < count; ++i) {
     Case c;
-    testing::RandomStart start = testing::randomAngles(random);
-    const std::uint64_t kind = random() % 4;
-    if (kind < 3) {
-      testing::randomKind(random, kind, start);
-    } else {
-      const double friction = between(0, 0.5);
-      start.params = {friction,           0, 1, friction, std::pow(10.0, between(100, 308)),
-                      between(0.001, 0.1)};
-      start.leftAngle = start.rightAngle;
-      start.leftVelocity = start.rightVelocity;
-    }
-    c.trajectory.params = start.params;
-    c.trajectory.state = start.state();
-    if (random() % 23 == 0) c.trajectory.error = 6;
+    c.trajectory = testing::randomTrajectory(random, 4);
     switch (random() % 8) {
       case 0:
         c.tangent = randomTangent(random);
@@ -289,35 +269,7 @@ std::vector<Case> randomCases(std::mt19937_64& random, int count) {
   return cases;
 }
 
-// Ends trajectory i once its step count reaches ends[i], and checks that every state
-// shown is odeStep's, in order, and only while the trajectory runs.
-class EndingObserver : public OdeStepObserver {
- public:
-  EndingObserver(const std::vector<Reference>& references, const std::vector<std::int64_t>& ends)
-      : references_(references), ends_(ends), shown_(ends.size(), 0) {}
-
-  std::uint32_t stepped(std::size_t first, std::uint32_t lanes, const OdeState* states) override {
-    std::uint32_t ended = 0;
-    for (std::uint32_t bits = lanes; bits != 0; bits &= bits - 1) {
-      const int j = __builtin_ctz(bits);
-      const std::size_t i = first + j;
-      if (i >= references_.size() || ++shown_[i] >= references_[i].states.size()) {
-        ADD_FAILURE() << "trajectory " << i << " is shown where it does not run";
-        continue;
-      }
-      EXPECT_EQ(bitsOf(states[j]), bitsOf(references_[i].states[shown_[i]])) << i;
-      if (states[j].step >= ends_[i]) ended |= 1u << j;
-    }
-    return ended;
-  }
-
-  std::size_t shown(std::size_t i) const { return shown_[i]; }
-
- private:
-  const std::vector<Reference>& references_;
-  const std::vector<std::int64_t>& ends_;
-  std::vector<std::size_t> shown_;
-};
+using EndingObserver = testing::EndingObserver<Reference>;
 
 TEST_P(OdeTangentKernel, BatchesGiveOdeStepsTangentsWithOverflowsLossesAndEndings) {
   std::mt19937_64 random(4242);

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <ostream>
 #include <random>
 #include <string>
@@ -50,6 +51,9 @@ struct RandomStart {
   }
 };
 
+// A step count no trajectory reaches: a run without an end.
+constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
+
 inline double between(std::mt19937_64& random, double low, double high) {
   return low + (high - low) * std::uniform_real_distribution<double>(0, 1)(random);
 }
@@ -66,7 +70,9 @@ inline RandomStart randomAngles(std::mt19937_64& random) {
 
 // Kind 0: realistic parameters; 1: extreme ones (huge drives, large steps, fast spins,
 // big step counts); 2: growing ones (negative friction from a huge velocity) that leave
-// the double range partway.
+// the double range partway; 3: twins, whose pendula start and move alike and whose
+// coupling goes up to 1e308, so that what is carried beside the state (a tangent, a
+// frame) leaves the double range while the state stays.
 inline void randomKind(std::mt19937_64& random, std::uint64_t kind, RandomStart& s) {
   OdeParams& p = s.params;
   const auto in = [&](double low, double high) { return between(random, low, high); };
@@ -86,6 +92,13 @@ inline void randomKind(std::mt19937_64& random, std::uint64_t kind, RandomStart&
       s.leftVelocity = in(-300, 300);
       s.step = static_cast<std::int64_t>(in(0, 4e9));
       break;
+    case 3: {
+      const double friction = in(0, 0.5);
+      p = {friction, 0, 1, friction, std::pow(10.0, in(100, 308)), in(0.001, 0.1)};
+      s.leftAngle = s.rightAngle;
+      s.leftVelocity = s.rightVelocity;
+      break;
+    }
     default:
       p = {-in(1, 40), in(0, 1), in(0.1, 3), -in(1, 40), in(0, 1), in(0.01, 0.2)};
       s.rightVelocity = std::pow(10.0, in(295, 307));
