@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "scenarios/spawned_process.h"
 #include "test_support.h"
 
 namespace pendula::lab {

@@ -147,7 +147,7 @@ TEST(OrbitPicture, OrbitPlotWritesThePictureOrRefusesABadNameBeforeTheSearch) {
     const std::string picture = (dir / c.picture).string();
     std::vector<std::string> command = {PENDULA_BINARY, "orbit", "--plot", picture};
     command.insert(command.end(), c.arguments.begin(), c.arguments.end());
-    const testing::RunResult result = testing::runCapturing(command);
+    const pendula::testing::RunResult result = pendula::testing::runCapturing(command);
     EXPECT_EQ(result.status, c.status) << c.picture << ": " << result.output();
     const std::string bytes = pendula::testing::readFile(picture);
     if (std::string(c.magic).empty()) {
