@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lab/explore/explore_view.h"
+#include "lab/explore/progressive_grid.h"
 #include "lab/measures/point_measures.h"
 
 namespace pendula::lab {
@@ -21,6 +22,12 @@ struct ExploreProgress {
   std::int64_t pointsDone = 0;  // cells computed in this view
   std::int64_t points = 0;      // cells of the view
   double pointsPerSecond = 0;
+  // Why the view stopped short: the first error of a run, empty while all is well.
+  std::string failure;
+  // Workers running a batch now, and the cells computed for views no longer shown (work
+  // dropped: at most a batch a worker each time a view replaces one being computed).
+  int busyWorkers = 0;
+  std::int64_t discardedCells = 0;
   bool finished() const { return points > 0 && pointsDone == points; }
 };
 
@@ -35,11 +42,15 @@ struct ExploreSnapshot {
 
 // The files S saves: any of them may be empty for "not this one".
 struct ExploreSaveTargets {
-  std::string picture;  // .png, .pdf or .svg, of `pictureSize`
-  std::string table;    // .csv or .h5
-  std::string record;   // a record `pendula verify` accepts
+  std::string picture;      // .png, .pdf or .svg, of `pictureSize`
+  std::string table;        // .csv or .h5
+  std::string record;       // a record `pendula verify` accepts
   std::string pictureSize;  // WIDTHxHEIGHT as sweep --size takes it; empty for the default
 };
+
+// The order in which a session computes the cells of a view: a first pass of a few
+// thousand cells, fewer for long runs, then the finer passes.
+ProgressiveGrid progressiveGridOf(const ExploreView& view);
 
 class ExploreSession {
  public:
@@ -59,6 +70,9 @@ class ExploreSession {
   ExploreSnapshot snapshot() const;
   // Blocks until the current view is finished, or the session is asked to stop.
   void waitUntilFinished() const;
+  // Blocks until no worker runs a batch and the current view has none left to hand out
+  // (finished, failed or none shown), or the session is asked to stop.
+  void waitUntilIdle() const;
 
   // Writes the files of the current, finished view, equal byte for byte to those of
   // `pendula sweep` with the view's options and -o, --plot, --size, --record; from the

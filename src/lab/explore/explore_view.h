@@ -29,8 +29,7 @@ ExploreView firstView(const SweepOptions& options, std::int64_t columns, std::in
 // The view of the rectangle from (fromX, fromY) to (toX, toY) in the values of the first
 // (across) and the second (up) axis, same cells, measure and steps. Throws
 // SweepUsageError when the rectangle is empty or leaves a value's range.
-ExploreView zoomedView(const ExploreView& view, double fromX, double toX, double fromY,
-                       double toY);
+ExploreView zoomedView(const ExploreView& view, double fromX, double toX, double fromY, double toY);
 
 // The same ranges with another measure ("lyapunov", "period" or "range") or other
 // transient and measured steps.

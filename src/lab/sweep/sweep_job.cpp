@@ -270,14 +270,9 @@ void replay(const std::vector<PointResult>& done, const ResultSink& deliver) {
   }
 }
 
-}  // namespace
-
-int runSweepJob(const SweepOptions& options, std::ostream& errors) {
-  return runSweepJob(options, errors, *joinSweepProcesses());
-}
-
-int runSweepJob(const SweepOptions& options, std::ostream& errors,
-                const SweepProcesses& processes) {
+// The sweep's job; with `computed`, every point's result is given and nothing runs.
+int sweepJob(const SweepOptions& options, std::ostream& errors, const SweepProcesses& processes,
+             std::optional<std::span<const PointResult>> computed) {
   const bool first = processes.rank() == 0;
   SweepSettings settings;
   std::chrono::seconds checkpointEvery{0};
@@ -295,6 +290,13 @@ int runSweepJob(const SweepOptions& options, std::ostream& errors,
     }
     if (options.plot) picture = std::make_unique<SweepPicture>(*options.plot, settings, choice);
     checkFileNames(options);
+    if (computed && static_cast<std::int64_t>(computed->size()) != settings.grid.points()) {
+      throw SweepUsageError("the results given are " + std::to_string(computed->size()) +
+                            " points, the grid's " + std::to_string(settings.grid.points()));
+    }
+    if (computed && options.checkpoint) {
+      throw SweepUsageError("--checkpoint resumes a sweep that runs: these results are all given");
+    }
     checkpointEvery =
         std::chrono::seconds(readWhole("--checkpoint-every", options.checkpointEvery, 0, 86400));
   } catch (const SweepUsageError& error) {
@@ -359,15 +361,19 @@ int runSweepJob(const SweepOptions& options, std::ostream& errors,
       for (const PointResult& r : checkpoint->resumed()) earlier.overflowed += r.overflowed;
       checkpoint->forgetResumed();
     }
-    SweepSummary summary = runSweep(
-        settings,
-        [&](std::int64_t at, std::span<const PointResult> results) {
-          deliver(at, results);
-          if (checkpoint) checkpoint->add(results);
-          if (options.afterRound)
-            options.afterRound(at + static_cast<std::int64_t>(results.size()));
-        },
-        nullptr, processes, hooks);
+    const ResultSink round = [&](std::int64_t at, std::span<const PointResult> results) {
+      deliver(at, results);
+      if (checkpoint) checkpoint->add(results);
+      if (options.afterRound) options.afterRound(at + static_cast<std::int64_t>(results.size()));
+    };
+    SweepSummary summary;
+    if (computed) {
+      round(0, *computed);
+      summary.points = static_cast<std::int64_t>(computed->size());
+      for (const PointResult& r : *computed) summary.overflowed += r.overflowed ? 1 : 0;
+    } else {
+      summary = runSweep(settings, round, nullptr, processes, hooks);
+    }
     progress.clear();
     swept = true;
     if (first) {
@@ -429,6 +435,22 @@ int runSweepJob(const SweepOptions& options, std::ostream& errors,
     return kSweepFileFailure;
   }
   return processes.broadcast(status);
+}
+
+}  // namespace
+
+int runSweepJob(const SweepOptions& options, std::ostream& errors) {
+  return runSweepJob(options, errors, *joinSweepProcesses());
+}
+
+int runSweepJob(const SweepOptions& options, std::ostream& errors,
+                const SweepProcesses& processes) {
+  return sweepJob(options, errors, processes, std::nullopt);
+}
+
+int writeSweepJobFiles(const SweepOptions& options, std::span<const PointResult> results,
+                       std::ostream& errors) {
+  return sweepJob(options, errors, SweepProcesses{}, results);
 }
 
 }  // namespace pendula::lab

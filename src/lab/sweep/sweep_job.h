@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -71,5 +72,11 @@ int runSweepJob(const SweepOptions& options, std::ostream& errors);
 // The same sweep shared over `processes`, which the caller has joined for work of its
 // own around the sweep (a verify's private directory, its comparison and its status).
 int runSweepJob(const SweepOptions& options, std::ostream& errors, const SweepProcesses& processes);
+
+// The files of the sweep `options` describe from `results`, every grid point's result in
+// grid order as runSweep gives them for sweepSettingsFrom(options): the same checks,
+// lines, statuses and bytes as runSweepJob, without running the points (one process).
+int writeSweepJobFiles(const SweepOptions& options, std::span<const PointResult> results,
+                       std::ostream& errors);
 
 }  // namespace pendula::lab

@@ -118,7 +118,27 @@ class MeasuringObserver : public StepObserver {
   std::int64_t last_ = 0;
 };
 
+// The runs of `inputs` stepped together, by the batch path of the settings' model.
+std::vector<PointResult> measureInputs(const SweepSettings& settings,
+                                       std::span<const SweepInputs> inputs) {
+  if (settings.model == LabModel::Ode) {
+    return measureOdeBatch(inputs, settings.ignore, settings.store, settings.measures,
+                           kMaxMeasuredSteps);
+  }
+  return measureBatch(inputs, settings.ignore, settings.store, settings.measures);
+}
+
 }  // namespace
+
+std::vector<PointResult> measureGridPoints(const SweepSettings& settings,
+                                           std::span<const std::int64_t> points) {
+  std::vector<SweepInputs> inputs;
+  inputs.reserve(points.size());
+  for (const std::int64_t point : points) {
+    inputs.push_back(settings.grid.inputsAt(settings.base, point));
+  }
+  return measureInputs(settings, inputs);
+}
 
 double sectionRowsPerPoint(const SweepSettings& settings) {
   if (settings.measures.sections > 0) return static_cast<double>(settings.measures.sections);
@@ -258,15 +278,7 @@ SweepSummary runSweep(const SweepSettings& settings, const ResultSink& sink, Ste
       try {
         const Stretch& stretch = stretches[b];
         const std::int64_t from = offsets[b];
-        if (settings.model == LabModel::Ode) {
-          std::vector<SweepInputs> inputs;
-          for (std::int64_t i = 0; i < stretch.count; ++i) {
-            inputs.push_back(settings.grid.inputsAt(settings.base, stretch.first + i));
-          }
-          std::vector<PointResult> measured = measureOdeBatch(
-              inputs, settings.ignore, settings.store, settings.measures, kMaxMeasuredSteps);
-          std::move(measured.begin(), measured.end(), results.begin() + from);
-        } else if (step != nullptr) {
+        if (alone) {
           results[from] = measurePoint(settings.grid.inputsAt(settings.base, stretch.first),
                                        settings.ignore, settings.store, settings.measures, step);
         } else {
@@ -274,8 +286,7 @@ SweepSummary runSweep(const SweepSettings& settings, const ResultSink& sink, Ste
           for (std::int64_t i = 0; i < stretch.count; ++i) {
             inputs.push_back(settings.grid.inputsAt(settings.base, stretch.first + i));
           }
-          std::vector<PointResult> measured =
-              measureBatch(inputs, settings.ignore, settings.store, settings.measures);
+          std::vector<PointResult> measured = measureInputs(settings, inputs);
           std::move(measured.begin(), measured.end(), results.begin() + from);
         }
         const std::int64_t now = done += stretch.count;

@@ -71,6 +71,13 @@ std::vector<PointResult> measureBatch(std::span<const SweepInputs> inputs, std::
 
 inline constexpr std::int64_t kMaxMeasuredSteps = 2147483647;  // 2^31 - 1
 
+// The results of the grid points `points` (any indices of the grid, in any order), run
+// together as runSweep runs a batch of them without a step function: measureOdeBatch in
+// the ode model, measureBatch in the program model. The same bits as runSweep gives each
+// of them.
+std::vector<PointResult> measureGridPoints(const SweepSettings& settings,
+                                           std::span<const std::int64_t> points);
+
 // The most section points a grid point's run can find: the --sections count, or the
 // drive periods of the measured steps at the grid's fastest drive and longest step, plus
 // one at each end.
