@@ -2,8 +2,10 @@
 #include "platform/explore/explore_history.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
+#include "lab/sweep/run/sweep_values.h"
 #include "lab/sweep/sweep_job.h"
 
 namespace pendula {
@@ -26,13 +28,46 @@ lab::ExploreView viewOfCells(const lab::ExploreView& view, MapCell a, MapCell b)
                          valueAt(up, top));
 }
 
+namespace {
+
+bool accepted(const lab::GridAxis& axis, double value) {
+  return axis.model == lab::LabModel::Ode
+             ? lab::odeAccepts(axis.value, value)
+             : lab::infoOf(axis.value).accepts(static_cast<float>(value));
+}
+
+// `candidate`, or where the value's range ends between it and `inside` (a value taken):
+// a round end (0, 1, 5, 10 or -10) when one lies there, else the last value taken.
+double withinRange(const lab::GridAxis& axis, double candidate, double inside) {
+  if (accepted(axis, candidate)) return candidate;
+  double best = inside;
+  for (const double end : {0.0, 1.0, 5.0, 10.0, -10.0}) {
+    const bool between = (end - inside) * (end - candidate) <= 0;
+    if (between && accepted(axis, end) &&
+        std::fabs(end - candidate) < std::fabs(best - candidate)) {
+      best = end;
+    }
+  }
+  if (best != inside) return best;
+  double out = candidate;
+  for (int i = 0; i < 80; ++i) {
+    const double middle = (best + out) / 2;
+    (accepted(axis, middle) ? best : out) = middle;
+  }
+  return best;
+}
+
+}  // namespace
+
 lab::ExploreView viewScaledAbout(const lab::ExploreView& view, MapCell at, double factor) {
   const lab::GridAxis& across = view.settings.grid.axes[0];
   const lab::GridAxis& up = view.settings.grid.axes[1];
   const auto scaled = [&](const lab::GridAxis& axis, std::int64_t index) {
     const double low = valueAt(axis, 0), high = valueAt(axis, axis.count - 1);
     const double fixed = valueAt(axis, index);
-    return std::pair{fixed - (fixed - low) * factor, fixed + (high - fixed) * factor};
+    // Zooming out stops at the ends of the value's range.
+    return std::pair{withinRange(axis, fixed - (fixed - low) * factor, low),
+                     withinRange(axis, fixed + (high - fixed) * factor, high)};
   };
   const auto [fromX, toX] = scaled(across, at.column);
   const auto [fromY, toY] = scaled(up, at.row);

@@ -32,7 +32,8 @@ class ViewHistory {
 lab::ExploreView viewOfCells(const lab::ExploreView& view, MapCell a, MapCell b);
 
 // The view `factor` times as wide and tall (below 1 zooms in) about cell `at`, whose
-// values stay where they are. Throws lab::SweepUsageError when it leaves a value's range.
+// values stay where they are; a range that would leave the values a parameter takes ends
+// where they end. Throws lab::SweepUsageError for a view that cannot be made.
 lab::ExploreView viewScaledAbout(const lab::ExploreView& view, MapCell at, double factor);
 
 // Halved and doubled step counts: a transient of 0 doubles to 1000 steps; the measured
