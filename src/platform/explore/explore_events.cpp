@@ -251,7 +251,10 @@ int runExplorer(const ExplorerOptions& options, std::ostream& errors) {
     errors << "explore: " << failure.what() << "\n";
     status = 1;
   }
-  SDL_Quit();
+  // SDL stays open: SDL wakes its event wait through a second X connection, and a wake-up
+  // sent to the window just before it was destroyed fails on the server; SDL_Quit would
+  // read that error while closing the connection, with Xlib's default handler, which ends
+  // the process with status 1. The process ends next; the system closes the connections.
   return status;
 }
 
