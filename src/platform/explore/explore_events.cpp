@@ -192,7 +192,7 @@ void ExplorerWindow::choosePoint(MapCell cell) {
   drawSide();
   // The cross goes onto the map at its next drawing.
   drawnPoints_ = -1;
-  lastDrawing_ = {};
+  nextDrawing_ = {};
   note("point " + std::to_string(cell.column) + " " + std::to_string(cell.row) + " shown");
 }
 

@@ -24,6 +24,8 @@ constexpr std::uint32_t kMessageText = 0xFFD060;
 constexpr std::uint32_t kHelpText = 0x9A9A9A;
 // Drawings of a snapshot at most this often while a view computes.
 constexpr auto kDrawingInterval = std::chrono::milliseconds(250);
+// ... and no more often than every 12 times its own time (about 8 % of a core).
+constexpr int kDrawingShare = 12;
 
 std::string measureOf(const lab::SweepMeasures& measures) {
   if (measures.lyapunov) return "lyapunov";
@@ -88,6 +90,9 @@ void ExplorerWindow::open() {
   mapTexture_ = texture(options_.size.width, options_.size.height);
   sideTexture_ = texture(sideWidth_, sideHeight_);
   statusTexture_ = texture(statusLines_.width(), statusHeight_);
+  // The renderer's first picture costs many times a later one (PLplot loads its fonts):
+  // made here, the first view's first picture comes without it.
+  lab::renderFigurePixels(lab::Figure{}, options_.size);
   upload(mapTexture_,
          std::vector<std::uint32_t>(
              static_cast<std::size_t>(options_.size.width) * options_.size.height, 0xFFFFFF),
@@ -113,22 +118,34 @@ void ExplorerWindow::refresh() {
   const Clock::time_point now = Clock::now();
   const bool changed = progress.generation != drawnGeneration_ ||
                        progress.pointsDone != drawnPoints_ || progress.finished() != drawnFinished_;
-  if (!changed || now - lastDrawing_ < kDrawingInterval) return;
-  lastDrawing_ = now;
+  // A view's first picture comes as soon as it can; the later ones when it is time.
+  const bool firstOfView = progress.generation != drawnGeneration_;
+  if (!changed || (!firstOfView && now < nextDrawing_)) return;
   lab::ExploreSnapshot snapshot = session_.snapshot();
   if (snapshot.progress.generation != generation_) return;  // an older view still ending
-  if (!snapshot.results.empty()) drawMap(snapshot);
+  const std::string status = exploreStatus(snapshot.progress);
+  if (snapshot.results.empty()) {
+    // Before the first pass: only the status line.
+    if (status != status_) {
+      status_ = status;
+      drawStatus();
+    }
+    return;
+  }
+  drawMap(snapshot);
   drawnGeneration_ = snapshot.progress.generation;
   drawnPoints_ = snapshot.progress.pointsDone;
-  drawnFinished_ = snapshot.progress.finished() && !snapshot.results.empty();
-  status_ = exploreStatus(snapshot.progress);
+  drawnFinished_ = snapshot.progress.finished();
+  status_ = status;
   drawStatus();
   present();
-  if (!snapshot.results.empty()) {
-    note("view " + std::to_string(snapshot.progress.generation) + " drawn " +
-         std::to_string(snapshot.progress.pointsDone) + " / " +
-         std::to_string(snapshot.progress.points) + (drawnFinished_ ? " finished" : ""));
-  }
+  // The drawing's own time bounds how often it comes, so that it takes a small share of
+  // a core however large the map and however slow the snapshot.
+  nextDrawing_ =
+      now + std::max<Clock::duration>(kDrawingInterval, (Clock::now() - now) * kDrawingShare);
+  note("view " + std::to_string(snapshot.progress.generation) + " drawn " +
+       std::to_string(snapshot.progress.pointsDone) + " / " +
+       std::to_string(snapshot.progress.points) + (drawnFinished_ ? " finished" : ""));
 }
 
 void ExplorerWindow::drawMap(const lab::ExploreSnapshot& snapshot) {

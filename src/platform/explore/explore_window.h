@@ -81,7 +81,7 @@ class ExplorerWindow {
   std::uint64_t drawnGeneration_ = 0;
   std::int64_t drawnPoints_ = -1;
   bool drawnFinished_ = false;
-  Clock::time_point lastDrawing_{};
+  Clock::time_point nextDrawing_{};
   std::string status_, message_;
 
   std::optional<lab::ExplorePoint> point_;
