@@ -149,6 +149,39 @@ TEST_F(ExploreWindow, DragZoomsIntoTheRectangleAndBackspaceRestoresThePicture) {
   EXPECT_TRUE(pictureOf(*again) == pictureOf(*first)) << "the first view's picture changed";
 }
 
+TEST_F(ExploreWindow, KeysSwitchTheMeasureAndTheStepsOfTheSameRanges) {
+  start();
+  ASSERT_TRUE(noted("view 1 asked")) << readFile(errorsPath());
+  const std::string ranges = title().substr(title().find(": ") + 2);
+  struct Step {
+    const char* key;
+    const char* settings;  // of the view the key leads to
+  };
+  const Step steps[] = {
+      {"p", "period, transient 0 steps, measured 300 steps"},
+      {"r", "range, transient 0 steps, measured 300 steps"},
+      {"bracketright", "range, transient 1000 steps, measured 300 steps"},
+      {"bracketleft", "range, transient 500 steps, measured 300 steps"},
+      {"minus", "range, transient 500 steps, measured 150 steps"},
+      {"plus", "range, transient 500 steps, measured 300 steps"},
+      {"l", "lyapunov, transient 500 steps, measured 300 steps"},
+  };
+  int view = 1;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.key);
+    key(step.key);
+    ++view;
+    EXPECT_TRUE(noted("view " + std::to_string(view) + " asked: Pendula explore: " + ranges + "; " +
+                      step.settings))
+        << readFile(notesPath());
+  }
+  // Each key's view is remembered: Backspace goes back to the one before it.
+  key("BackSpace");
+  EXPECT_TRUE(noted("view " + std::to_string(view + 1) + " asked: Pendula explore: " + ranges +
+                    "; " + steps[std::size(steps) - 2].settings))
+      << readFile(notesPath());
+}
+
 TEST_F(ExploreWindow, ClickShowsThePointsPanel) {
   start();
   ASSERT_TRUE(finished(1)) << readFile(notesPath());

@@ -42,7 +42,8 @@ void ExplorerWindow::show(const lab::ExploreView& view) {
   point_.reset();
   pointCell_.reset();
   drawSide();
-  note("view " + std::to_string(generation_) + " asked: " + exploreTitle(view));
+  note("view " + std::to_string(generation_) + " asked: " + exploreTitle(view) + "; " +
+       exploreSettings(view));
 }
 
 template <class MakeView>
