@@ -9,6 +9,7 @@
 #include "platform/explore/explore_texts.h"
 #include "platform/explore/explore_window.h"
 #include "platform/shared/termination_signals.h"
+#include "platform/window/window_display.h"
 
 namespace pendula {
 
@@ -239,8 +240,18 @@ int runExplorer(const ExplorerOptions& options, std::ostream& errors) {
     return 2;
   }
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // Only the desktop drivers, as the interactive window: the others would run with no
+  // window the user can see.
+  const std::string drivers = desktopVideoDrivers();
+  if (drivers.empty()) {
+    errors << "explore: no window can be opened: no display is named (DISPLAY or "
+              "WAYLAND_DISPLAY)\n";
+    return 1;
+  }
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    errors << "explore: no window can be opened: " << SDL_GetError() << "\n";
+    errors << "explore: no window can be opened on " << displayDescription() << ": "
+           << SDL_GetError() << "\n";
     return 1;
   }
   installTerminationHandlers();
