@@ -136,6 +136,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
          "ode sweep measuring lyapunov against the bare ode batch step", 2, true},
         {"BM_OdeSweepAgainstXppaut", "figure", "ode sweep per core against XPPAUT's steps/s", 25,
          false},
+        {"BM_ExploreFirstPass", "seconds", "explore, first pass of a 640 x 480 view, seconds", 0.3,
+         true},
+        {"BM_ExploreFullView", "seconds", "explore, whole 640 x 480 lyapunov view, seconds", 10,
+         true},
+        {"BM_ExploreAgainstSweep", "figure", "explore, a view's time against the sweep's", 1.1,
+         true},
+        {"BM_ExploreCancel", "slowest_ms", "explore, a new view takes the workers, ms", 50, true},
     };
     std::printf("\n");
     for (const Goal& goal : goals) {

@@ -6,11 +6,13 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include "lab/base/lab_errors.h"
@@ -33,8 +35,9 @@ constexpr std::int64_t kFewestFirstPassCells = 300;
 constexpr std::int64_t kLanes = 8;
 constexpr std::int64_t kBatchSteps = 40'000;
 constexpr std::int64_t kMostBatchCells = 64;
-// The finished views kept for going back.
+// The finished views kept for going back: the last few, within some hundred megabytes.
 constexpr std::size_t kHistoryViews = 16;
+constexpr std::int64_t kHistoryCells = 2'500'000;
 
 // What tells two views apart: every option text that changes a cell's result.
 std::string viewKey(const ExploreView& view) {
@@ -112,7 +115,8 @@ struct ExploreSession::State {
   std::condition_variable work;            // a batch to take, or the end
   mutable std::condition_variable change;  // a cell done, a view shown, the end
   std::shared_ptr<Job> job;
-  std::uint64_t generation = 0;
+  // Written under the mutex; read without it by the runs, which end once it moves on.
+  std::atomic<std::uint64_t> generation = 0;
   bool stopping = false;
   int busy = 0;                                    // workers running a batch
   std::int64_t discardedCells = 0;                 // computed for a view no longer shown
@@ -157,11 +161,15 @@ struct ExploreSession::State {
       std::vector<PointResult> measured;
       std::string failed;
       bool stop = false;
+      bool abandoned = false;
       try {
         measured = measureGridPoints(
             mine->view.settings,
             std::span(mine->order)
-                .subspan(static_cast<std::size_t>(from), static_cast<std::size_t>(count)));
+                .subspan(static_cast<std::size_t>(from), static_cast<std::size_t>(count)),
+            [&] { return generation.load(std::memory_order_relaxed) != mine->generation; });
+      } catch (const RunsAbandoned&) {
+        abandoned = true;
       } catch (const StopRequested&) {
         stop = true;
       } catch (const std::exception& error) {
@@ -176,7 +184,7 @@ struct ExploreSession::State {
         work.notify_all();
       } else if (!failed.empty()) {
         if (mine->failure.empty()) mine->failure = failed;
-      } else if (mine != job) {
+      } else if (abandoned || mine != job) {
         discardedCells += count;
       } else {
         store(*mine, from, pass, measured);
@@ -207,7 +215,12 @@ struct ExploreSession::State {
     const std::string key = viewKey(finished->view);
     std::erase_if(history, [&](const auto& kept) { return viewKey(kept->view) == key; });
     history.push_back(finished);
-    while (history.size() > kHistoryViews) history.pop_front();
+    std::int64_t cells = 0;
+    for (const auto& kept : history) cells += static_cast<std::int64_t>(kept->results.size());
+    while (history.size() > kHistoryViews || (history.size() > 1 && cells > kHistoryCells)) {
+      cells -= static_cast<std::int64_t>(history.front()->results.size());
+      history.pop_front();
+    }
   }
 };
 
@@ -220,6 +233,7 @@ ExploreSession::~ExploreSession() {
   {
     const std::lock_guard lock(state_->mutex);
     state_->stopping = true;
+    ++state_->generation;  // the runs in progress end within a stretch of steps
   }
   state_->work.notify_all();
   state_->change.notify_all();
@@ -227,25 +241,48 @@ ExploreSession::~ExploreSession() {
 }
 
 std::uint64_t ExploreSession::show(const ExploreView& view) {
-  std::unique_lock lock(state_->mutex);
-  const std::uint64_t generation = ++state_->generation;
-  const std::string key = viewKey(view);
-  std::shared_ptr<Job> job;
-  for (const auto& kept : state_->history) {
-    if (viewKey(kept->view) == key) {
-      // A finished view again: its results as they were, nothing to compute.
-      job = std::make_shared<Job>(*kept);
-      job->generation = generation;
-      job->view = view;
-      break;
-    }
+  if (view.settings.grid.axes.size() != 2) {
+    throw std::invalid_argument("a view of the explorer varies two values");
   }
-  if (!job) job = std::make_shared<Job>(generation, view);
-  state_->job = std::move(job);
+  std::unique_lock lock(state_->mutex);
+  // The old view's runs see the new generation and end; its batches are dropped.
+  const std::uint64_t generation = ++state_->generation;
+  state_->job.reset();
+  const std::string key = viewKey(view);
+  std::shared_ptr<const Job> kept;
+  const auto found =
+      std::find_if(state_->history.begin(), state_->history.end(),
+                   [&](const auto& finished) { return viewKey(finished->view) == key; });
+  if (found != state_->history.end()) {
+    // Shown again, the view is the newest of the history.
+    kept = *found;
+    state_->history.erase(found);
+    state_->history.push_back(kept);
+  }
+  lock.unlock();
+  // The view's storage is made while the workers go on without the lock.
+  std::shared_ptr<Job> job;
+  if (kept) {
+    // A finished view again: its results as they were, nothing to compute.
+    job = std::make_shared<Job>(*kept);
+    job->generation = generation;
+    job->view = view;
+  } else {
+    job = std::make_shared<Job>(generation, view);
+  }
+  lock.lock();
+  if (state_->generation == generation) state_->job = std::move(job);
   lock.unlock();
   state_->work.notify_all();
   state_->change.notify_all();
   return generation;
+}
+
+bool ExploreSession::remembers(const ExploreView& view) const {
+  const std::string key = viewKey(view);
+  const std::lock_guard lock(state_->mutex);
+  return std::any_of(state_->history.begin(), state_->history.end(),
+                     [&](const auto& kept) { return viewKey(kept->view) == key; });
 }
 
 ExploreProgress ExploreSession::progress() const {
@@ -254,34 +291,45 @@ ExploreProgress ExploreSession::progress() const {
 }
 
 ExploreSnapshot ExploreSession::snapshot() const {
-  std::shared_ptr<const Job> job;
   ExploreSnapshot snapshot;
-  std::vector<unsigned char> done;
+  snapshotInto(snapshot);
+  return snapshot;
+}
+
+void ExploreSession::snapshotInto(ExploreSnapshot& snapshot) const {
+  std::shared_ptr<const Job> job;
+  std::vector<unsigned char>& done = snapshot.done;
   {
     const std::lock_guard lock(state_->mutex);
     snapshot.progress = state_->progressLocked();
     job = state_->job;
-    if (!job) return snapshot;
-    snapshot.view = job->view;
-    if (job->passesDone == 0) return snapshot;
-    snapshot.results = job->results;
+    if (!job || job->passesDone == 0) {
+      if (job) snapshot.view = job->view;
+      snapshot.results.clear();
+      done.clear();
+      return;
+    }
     done = job->done;
   }
-  // Cells not done yet show the cell of the coarsest finished pass they fall in.
+  snapshot.view = job->view;
+  // A cell's result is written once, under the lock, before its flag: the cells flagged
+  // in the copy are read without the lock while the workers go on. Cells not done yet
+  // show the cell of the coarsest finished pass they fall in, which is done.
+  snapshot.results.resize(done.size());
   for (std::size_t i = 0; i < done.size(); ++i) {
-    if (done[i]) continue;
-    const std::int64_t shown =
-        job->grid.shownCell(static_cast<std::int64_t>(i), snapshot.progress.passesDone);
-    snapshot.results[i] = snapshot.results[static_cast<std::size_t>(shown)];
+    const std::size_t from = done[i]
+                                 ? i
+                                 : static_cast<std::size_t>(job->grid.shownCell(
+                                       static_cast<std::int64_t>(i), snapshot.progress.passesDone));
+    snapshot.results[i] = job->results[from];
   }
-  return snapshot;
 }
 
 void ExploreSession::waitUntilFinished() const {
   std::unique_lock lock(state_->mutex);
   state_->change.wait(lock, [&] {
     const ExploreProgress p = state_->progressLocked();
-    return state_->stopping || !p.failure.empty() || p.finished() || !state_->job;
+    return state_->stopping || !p.failure.empty() || p.finished() || state_->generation == 0;
   });
 }
 

@@ -38,6 +38,9 @@ struct ExploreSnapshot {
   ExploreView view;
   ExploreProgress progress;
   std::vector<PointResult> results;
+  // Whether each cell holds its own result (1) or the one of the cell it shows (0); empty
+  // with the results.
+  std::vector<unsigned char> done;
 };
 
 // The files S saves: any of them may be empty for "not this one".
@@ -62,12 +65,19 @@ class ExploreSession {
 
   // Starts computing `view` and returns its generation at once; the work for the view
   // before stops within a few milliseconds. A view shown before whose cells are all
-  // computed comes back finished without computing again.
+  // computed comes back finished without computing again. A view of other than two
+  // varied values throws std::invalid_argument.
   std::uint64_t show(const ExploreView& view);
+
+  // Whether `view` is one of the finished views kept for going back (the last 16 at most,
+  // fewer when they are large): show() of it comes back finished without computing.
+  bool remembers(const ExploreView& view) const;
 
   ExploreProgress progress() const;
   // A copy of what is computed so far; cheap to call a few times a second.
   ExploreSnapshot snapshot() const;
+  // The same into `snapshot`, reusing its storage: for a window that takes one a frame.
+  void snapshotInto(ExploreSnapshot& snapshot) const;
   // Blocks until the current view is finished, or the session is asked to stop.
   void waitUntilFinished() const;
   // Blocks until no worker runs a batch and the current view has none left to hand out

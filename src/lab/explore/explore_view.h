@@ -24,6 +24,9 @@ struct ExploreView {
 // The first view: `options` as the explore command reads them (two --vary NAME=FROM:TO
 // without a count), the grid `columns` x `rows` cells. Throws SweepUsageError with the
 // one line to show (three or one --vary, a count given, a measure the map cannot show).
+// No --measure is lyapunov. The model is options.model as given: the command sets ode,
+// the lab's default, before reading the line, as sweep's does. The view's options name no
+// file (the files are named on save) and no --follow or --checkpoint (refused).
 ExploreView firstView(const SweepOptions& options, std::int64_t columns, std::int64_t rows);
 
 // The view of the rectangle from (fromX, fromY) to (toX, toY) in the values of the first

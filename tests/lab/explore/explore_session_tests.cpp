@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <span>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,6 +76,8 @@ TEST_P(ExploreSameBitsTest, AFinishedViewHoldsTheSweepsResults) {
   ASSERT_TRUE(snapshot.progress.finished());
   EXPECT_EQ(snapshot.progress.passesDone, snapshot.progress.passes);
   EXPECT_EQ(snapshot.progress.points, 23 * 17);
+  EXPECT_GT(snapshot.progress.pointsPerSecond, 0);
+  EXPECT_EQ(snapshot.done, std::vector<unsigned char>(23 * 17, 1));
   EXPECT_EQ(snapshot.view.options.vary, view.options.vary);
   EXPECT_EQ(bytesOf(snapshot.results), bytesOf(sweptResults(view, c.sweepThreads)));
 }
@@ -125,10 +128,31 @@ TEST(ExploreSession, AFinishedViewShownAgainComesBackFinished) {
   EXPECT_EQ(bytesOf(again.results), before);
 }
 
-TEST(ExploreSession, ThePreviewShowsOnlyComputedCells) {
+TEST(ExploreSession, TheHistoryKeepsTheLastSixteenFinishedViews) {
   ExploreSession session(2);
-  // Many passes, long enough that the first look finds the later passes running.
-  const ExploreView view = smallView("ode", "range", 90, 70, "3000");
+  const ExploreView first = smallView("ode", "range", 3, 3, "20");
+  std::vector<ExploreView> views = {first};
+  for (int i = 1; i <= 16; ++i) views.push_back(withSteps(first, i, 20));
+  EXPECT_FALSE(session.remembers(first));
+  for (std::size_t i = 0; i < views.size(); ++i) {
+    session.show(views[i]);
+    session.waitUntilFinished();
+    // Up to sixteen views the first is kept; the seventeenth pushes it out.
+    EXPECT_EQ(session.remembers(first), i < 16) << "after view " << i;
+    EXPECT_TRUE(session.remembers(views[i]));
+  }
+  // Shown again, a view becomes the newest: the oldest goes instead.
+  session.show(views[1]);
+  session.show(withSteps(first, 99, 20));
+  session.waitUntilFinished();
+  EXPECT_TRUE(session.remembers(views[1]));
+  EXPECT_FALSE(session.remembers(views[2]));
+}
+
+TEST(ExploreSession, ThePreviewShowsOnlyComputedCells) {
+  ExploreSession session(4);
+  // Three passes of long runs, so that the first look finds the later passes running.
+  const ExploreView view = smallView("ode", "range", 60, 40, "20000");
   session.show(view);
   const ExploreProgress seen =
       waitFor(session, [](const ExploreProgress& p) { return p.passesDone >= 1; });
@@ -139,16 +163,26 @@ TEST(ExploreSession, ThePreviewShowsOnlyComputedCells) {
   ASSERT_TRUE(done.progress.finished());
   ASSERT_EQ(preview.results.size(), done.results.size());
   const ProgressiveGrid grid = progressiveGridOf(view);
-  // Each cell shows its own result or the result of the cell the finished passes give it.
+  ASSERT_EQ(preview.done.size(), done.results.size());
+  // A computed cell shows its own result, the others the cell the finished passes give.
   for (std::size_t i = 0; i < preview.results.size(); ++i) {
-    const std::vector<std::byte> shown = bytesOf(std::span(&preview.results[i], 1));
-    const auto from = static_cast<std::size_t>(
-        grid.shownCell(static_cast<std::int64_t>(i), preview.progress.passesDone));
-    if (shown != bytesOf(std::span(&done.results[i], 1))) {
-      ASSERT_EQ(shown, bytesOf(std::span(&done.results[from], 1))) << "cell " << i;
-    }
+    const auto from = preview.done[i]
+                          ? i
+                          : static_cast<std::size_t>(grid.shownCell(static_cast<std::int64_t>(i),
+                                                                    preview.progress.passesDone));
+    ASSERT_EQ(bytesOf(std::span(&preview.results[i], 1)),
+              bytesOf(std::span(&done.results[from], 1)))
+        << "cell " << i;
   }
-  EXPECT_GE(seen.passes, 2);
+  EXPECT_EQ(seen.passes, 3);
+}
+
+TEST(ExploreSession, AViewOfOneValueIsRefused) {
+  ExploreSession session(1);
+  ExploreView view = smallView("ode", "range", 3, 3, "20");
+  view.settings.grid.axes.pop_back();
+  EXPECT_THROW(session.show(view), std::invalid_argument);
+  EXPECT_EQ(session.progress().generation, 0u);
 }
 
 TEST(ExploreSession, SavingAnUnfinishedViewIsRefused) {

@@ -91,7 +91,8 @@ PointResult measureOdePoint(const SweepInputs& inputs, std::int64_t ignore, std:
 std::vector<PointResult> measureOdeBatch(std::span<const SweepInputs> inputs, std::int64_t ignore,
                                          std::int64_t store, const SweepMeasures& measures,
                                          std::int64_t maxSteps,
-                                         std::span<std::optional<OdeState>> carry) {
+                                         std::span<std::optional<OdeState>> carry,
+                                         const AbandonCheck& abandoned) {
   checkStop();
   const std::size_t count = inputs.size();
   std::vector<PointResult> results(count);
@@ -110,6 +111,7 @@ std::vector<PointResult> measureOdeBatch(std::span<const SweepInputs> inputs, st
   }
   for (std::int64_t done = 0; done < ignore;) {
     checkStop();
+    checkAbandon(abandoned);
     const std::int64_t steps = std::min(kStopCheckSteps, ignore - done);
     odeStepBatch(live, steps);
     done += steps;
@@ -160,6 +162,7 @@ std::vector<PointResult> measureOdeBatch(std::span<const SweepInputs> inputs, st
   const std::int64_t steps = measuredSteps(store, measures, maxSteps);
   for (std::int64_t n = 0; n < steps && !live.empty();) {
     checkStop();
+    checkAbandon(abandoned);
     const std::int64_t stretch = std::min(kStopCheckSteps, steps - n);
     odeStepBatch(live, OdeBatchCarry{tangent, bounds, frame}, stretch, watching);
     n += stretch;

@@ -10,6 +10,7 @@
 
 #include "lab/measures/point_measures.h"
 #include "lab/step/ode/ode_model.h"
+#include "lab/sweep/run/run_abandon.h"
 #include "lab/sweep/run/sweep_values.h"
 
 namespace pendula::lab {
@@ -33,10 +34,12 @@ PointResult measureOdePoint(const SweepInputs& inputs, std::int64_t ignore, std:
 // The same for several points at once on the batch kernel: measureOdePoint's results.
 // With `carry` (one entry a point), a point whose entry holds a state starts from it at
 // step 0 instead of from its inputs' angles and velocities, and every entry is left
-// holding the point's state after its last step, or nothing when it overflowed.
+// holding the point's state after its last step, or nothing when it overflowed. With
+// `abandoned`, the runs end with RunsAbandoned once it says so.
 std::vector<PointResult> measureOdeBatch(std::span<const SweepInputs> inputs, std::int64_t ignore,
                                          std::int64_t store, const SweepMeasures& measures,
                                          std::int64_t maxSteps,
-                                         std::span<std::optional<OdeState>> carry = {});
+                                         std::span<std::optional<OdeState>> carry = {},
+                                         const AbandonCheck& abandoned = {});
 
 }  // namespace pendula::lab

@@ -120,24 +120,26 @@ class MeasuringObserver : public StepObserver {
 
 // The runs of `inputs` stepped together, by the batch path of the settings' model.
 std::vector<PointResult> measureInputs(const SweepSettings& settings,
-                                       std::span<const SweepInputs> inputs) {
+                                       std::span<const SweepInputs> inputs,
+                                       const AbandonCheck& abandoned = {}) {
   if (settings.model == LabModel::Ode) {
     return measureOdeBatch(inputs, settings.ignore, settings.store, settings.measures,
-                           kMaxMeasuredSteps);
+                           kMaxMeasuredSteps, {}, abandoned);
   }
-  return measureBatch(inputs, settings.ignore, settings.store, settings.measures);
+  return measureBatch(inputs, settings.ignore, settings.store, settings.measures, {}, abandoned);
 }
 
 }  // namespace
 
 std::vector<PointResult> measureGridPoints(const SweepSettings& settings,
-                                           std::span<const std::int64_t> points) {
+                                           std::span<const std::int64_t> points,
+                                           const AbandonCheck& abandoned) {
   std::vector<SweepInputs> inputs;
   inputs.reserve(points.size());
   for (const std::int64_t point : points) {
     inputs.push_back(settings.grid.inputsAt(settings.base, point));
   }
-  return measureInputs(settings, inputs);
+  return measureInputs(settings, inputs, abandoned);
 }
 
 double sectionRowsPerPoint(const SweepSettings& settings) {
@@ -177,7 +179,8 @@ PointResult measurePoint(const SweepInputs& inputs, std::int64_t ignore, std::in
 
 std::vector<PointResult> measureBatch(std::span<const SweepInputs> inputs, std::int64_t ignore,
                                       std::int64_t store, const SweepMeasures& measures,
-                                      std::span<std::optional<SimState>> finals) {
+                                      std::span<std::optional<SimState>> finals,
+                                      const AbandonCheck& abandoned) {
   checkStop();
   const std::size_t count = inputs.size();
   std::vector<PointResult> results(count);
@@ -195,6 +198,7 @@ std::vector<PointResult> measureBatch(std::span<const SweepInputs> inputs, std::
   // The transient: long batch steps, a look at the stop flag between them.
   for (std::int64_t done = 0; done < ignore;) {
     checkStop();
+    checkAbandon(abandoned);
     const std::int64_t steps = std::min(kStopCheckSteps, ignore - done);
     guardedStepBatch(live, steps);
     done += steps;
@@ -227,6 +231,7 @@ std::vector<PointResult> measureBatch(std::span<const SweepInputs> inputs, std::
   const std::int64_t steps = measuredSteps(store, measures);
   for (std::int64_t n = 0; n < steps && !live.empty();) {
     checkStop();
+    checkAbandon(abandoned);
     const std::int64_t stretch = std::min(kStopCheckSteps, steps - n);
     observer.startAt(n, steps);
     guardedStepBatch(live, stretch, observer);

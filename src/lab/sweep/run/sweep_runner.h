@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lab/measures/point_measures.h"
+#include "lab/sweep/run/run_abandon.h"
 #include "lab/sweep/run/sweep_grid.h"
 #include "lab/sweep/run/sweep_processes.h"
 #include "lab/sweep/run/sweep_step.h"
@@ -65,18 +66,21 @@ PointResult measurePoint(const SweepInputs& inputs, std::int64_t ignore, std::in
 // The same for several points at once, stepped together by the guarded batch step: the
 // results are measurePoint's, to the bit. With `finals` (one entry a point), each entry
 // is left holding its point's state after the last step, or nothing when it overflowed.
+// With `abandoned`, the runs end with RunsAbandoned once it says so.
 std::vector<PointResult> measureBatch(std::span<const SweepInputs> inputs, std::int64_t ignore,
                                       std::int64_t store, const SweepMeasures& measures,
-                                      std::span<std::optional<SimState>> finals = {});
+                                      std::span<std::optional<SimState>> finals = {},
+                                      const AbandonCheck& abandoned = {});
 
 inline constexpr std::int64_t kMaxMeasuredSteps = 2147483647;  // 2^31 - 1
 
 // The results of the grid points `points` (any indices of the grid, in any order), run
 // together as runSweep runs a batch of them without a step function: measureOdeBatch in
 // the ode model, measureBatch in the program model. The same bits as runSweep gives each
-// of them.
+// of them. With `abandoned`, the runs end with RunsAbandoned once it says so.
 std::vector<PointResult> measureGridPoints(const SweepSettings& settings,
-                                           std::span<const std::int64_t> points);
+                                           std::span<const std::int64_t> points,
+                                           const AbandonCheck& abandoned = {});
 
 // The most section points a grid point's run can find: the --sections count, or the
 // drive periods of the measured steps at the grid's fastest drive and longest step, plus
