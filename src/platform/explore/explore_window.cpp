@@ -121,8 +121,13 @@ void ExplorerWindow::refresh() {
   // A view's first picture comes as soon as it can; the later ones when it is time.
   const bool firstOfView = progress.generation != drawnGeneration_;
   if (!changed || (!firstOfView && now < nextDrawing_)) return;
-  lab::ExploreSnapshot snapshot = session_.snapshot();
+  session_.snapshotInto(snapshot_);
+  const lab::ExploreSnapshot& snapshot = snapshot_;
   if (snapshot.progress.generation != generation_) return;  // an older view still ending
+  if (!snapshot.progress.failure.empty() && message_ != snapshot.progress.failure) {
+    message_ = snapshot.progress.failure;
+    drawStatus();
+  }
   const std::string status = exploreStatus(snapshot.progress);
   if (snapshot.results.empty()) {
     // Before the first pass: only the status line.

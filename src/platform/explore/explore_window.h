@@ -83,6 +83,7 @@ class ExplorerWindow {
   bool drawnFinished_ = false;
   Clock::time_point nextDrawing_{};
   std::string status_, message_;
+  lab::ExploreSnapshot snapshot_;  // the last one taken, its storage kept for the next
 
   std::optional<lab::ExplorePoint> point_;
   std::optional<MapCell> pointCell_;
