@@ -149,6 +149,46 @@ TEST_F(ExploreWindow, DragZoomsIntoTheRectangleAndBackspaceRestoresThePicture) {
   EXPECT_TRUE(pictureOf(*again) == pictureOf(*first)) << "the first view's picture changed";
 }
 
+TEST_F(ExploreWindow, ThreeZoomsAWheelNotchAndHomeToTheFirstView) {
+  start();
+  ASSERT_TRUE(finished(1)) << readFile(notesPath());
+  const std::string firstTitle = title();
+  std::optional<TitleRanges> last = rangesOf(firstTitle);
+  ASSERT_TRUE(last) << firstTitle;
+  const auto [fromX, fromY] = mapPixel(0.25, 0.25);
+  const auto [toX, toY] = mapPixel(0.75, 0.75);
+  for (int view = 2; view <= 4; ++view) {
+    drag(fromX, fromY, toX, toY);
+    ASSERT_TRUE(finished(view)) << readFile(notesPath());
+    const std::optional<TitleRanges> now = rangesOf(title());
+    ASSERT_TRUE(now) << title();
+    // Each zoom lies inside the view before and is about half as wide.
+    EXPECT_GT(now->acrossFrom, last->acrossFrom);
+    EXPECT_LT(now->acrossTo, last->acrossTo);
+    EXPECT_NEAR((now->acrossTo - now->acrossFrom) / (last->acrossTo - last->acrossFrom), 0.5, 0.02);
+    last = now;
+  }
+  // The wheel zooms in about the cursor: the value under it stays inside, the span halves.
+  const auto [x, y] = mapPixel(0.2, 0.5);
+  ASSERT_EQ(tool({"xdotool", "mousemove", "--window", window_, std::to_string(x), std::to_string(y),
+                  "click", "4"})
+                .status,
+            0);
+  ASSERT_TRUE(noted("view 5 asked")) << readFile(notesPath());
+  const std::optional<TitleRanges> wheeled = rangesOf(title());
+  ASSERT_TRUE(wheeled) << title();
+  const MapCell cell = nearestCell(kFrame, x, y);
+  const double cursor = last->acrossFrom + static_cast<double>(cell.column) *
+                                               (last->acrossTo - last->acrossFrom) /
+                                               static_cast<double>(kFrame.columns - 1);
+  EXPECT_NEAR(wheeled->acrossFrom, cursor - (cursor - last->acrossFrom) / 2, 1e-5);
+  EXPECT_NEAR(wheeled->acrossTo, cursor + (last->acrossTo - cursor) / 2, 1e-5);
+
+  key("Home");
+  ASSERT_TRUE(noted("view 6 asked")) << readFile(notesPath());
+  EXPECT_EQ(title(), firstTitle);
+}
+
 TEST_F(ExploreWindow, KeysSwitchTheMeasureAndTheStepsOfTheSameRanges) {
   start();
   ASSERT_TRUE(noted("view 1 asked")) << readFile(errorsPath());
