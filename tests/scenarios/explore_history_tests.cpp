@@ -5,6 +5,7 @@
 
 #include "lab/sweep/run/sweep_values.h"
 #include "platform/explore/explore_history.h"
+#include "platform/explore/explore_point_panel.h"
 #include "platform/explore/explore_texts.h"
 #include "test_support.h"
 
@@ -102,6 +103,22 @@ TEST(ExploreSaveNames, TakeTheFirstNumberNoneOfWhoseFilesExists) {
   EXPECT_EQ(names.picture, (dir.path() / "explore-3.png").string());
   EXPECT_EQ(names.table, (dir.path() / "explore-3.csv").string());
   EXPECT_EQ(names.record, (dir.path() / "explore-3.json").string());
+}
+
+TEST(ExplorePointPanel, ReportsTurnOnAcrossTheWrapOfTheAngles) {
+  // A rotating right pendulum passes pi upwards, a left one -pi downwards.
+  lab::ExplorePoint point;
+  for (const double a : {2.9, 3.1, -3.1, -2.9, -2.7}) {
+    point.trajectory.push_back({0, a, 10, -a, -10});
+  }
+  const std::vector<PassReport> reports = reportsOf(point);
+  ASSERT_EQ(reports.size(), 5u);
+  constexpr double kTurn = 6.283185307179586;
+  const double right[] = {2.9, 3.1, kTurn - 3.1, kTurn - 2.9, kTurn - 2.7};
+  for (std::size_t i = 0; i < reports.size(); ++i) {
+    EXPECT_NEAR(reports[i].rightAngle, right[i], 1e-5) << i;
+    EXPECT_NEAR(reports[i].leftAngle, -right[i], 1e-5) << i;
+  }
 }
 
 }  // namespace

@@ -20,12 +20,26 @@ std::vector<PassReport> reportsOf(const lab::ExplorePoint& point) {
   base.rodLength = start.params.rodLength;
   std::vector<PassReport> reports;
   reports.reserve(point.trajectory.size());
+  // The states hold wrapped angles; the panel takes the angles of the run, as the
+  // program reports them, and interpolates its section points between two of them. A
+  // step turns a pendulum by far less than half a turn, so a jump of more than that is
+  // the wrap.
+  constexpr double kTurn = 6.283185307179586;
+  const auto unwrapped = [&](double angle, double& previous, double& turns) {
+    if (!reports.empty()) {
+      if (angle - previous > kTurn / 2) turns -= kTurn;
+      if (angle - previous < -kTurn / 2) turns += kTurn;
+    }
+    previous = angle;
+    return static_cast<float>(angle + turns);
+  };
+  double lastRight = 0, rightTurns = 0, lastLeft = 0, leftTurns = 0;
   std::int32_t step = 0;
   for (const lab::ExploreState& state : point.trajectory) {
     PassReport report = base;
-    report.rightAngle = static_cast<float>(state.rightAngle);
+    report.rightAngle = unwrapped(state.rightAngle, lastRight, rightTurns);
     report.rightVelocity = static_cast<float>(state.rightVelocity);
-    report.leftAngle = static_cast<float>(state.leftAngle);
+    report.leftAngle = unwrapped(state.leftAngle, lastLeft, leftTurns);
     report.leftVelocity = static_cast<float>(state.leftVelocity);
     report.time = static_cast<float>(state.time);
     report.stepCount = step++;

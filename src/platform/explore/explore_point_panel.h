@@ -12,7 +12,8 @@
 namespace pendula {
 
 // The panel's reports of the point's run: the first state as the restart, then a pass
-// a state. Empty when the run kept no state.
+// a state, the angles unwrapped again as the run turned them. Empty when the run kept no
+// state.
 std::vector<PassReport> reportsOf(const lab::ExplorePoint& point);
 
 // The lines beside the portrait: the measured values, then every value of the run.
