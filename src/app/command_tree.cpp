@@ -3,6 +3,7 @@
 #include "app/basins_command.h"
 #include "app/collect_command.h"
 #include "app/continue_command.h"
+#include "app/explore_command.h"
 #include "app/orbit_command.h"
 #include "app/plot_command.h"
 #include "app/sweep_command.h"
@@ -26,6 +27,7 @@ CommandTree::CommandTree() {
   addOrbitCommand(root, action);
   addContinueCommand(root, action);
   addBasinsCommand(root, action);
+  addExploreCommand(root, action);
 }
 
 }  // namespace pendula

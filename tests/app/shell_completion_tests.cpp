@@ -49,7 +49,8 @@ TEST(ShellCompletion, OffersCommandsOptionsFilesAndChoices) {
     std::set<std::string> expected;
   };
   const std::vector<Case> cases = {
-      {"pendula ", {"collect", "verify", "sweep", "plot", "orbit", "continue", "basins"}},
+      {"pendula ",
+       {"collect", "verify", "sweep", "plot", "orbit", "continue", "basins", "explore"}},
       {"pendula sw", {"sweep"}},
       {"pendula sweep --thr", {"--threads"}},
       {"pendula sweep --store 100 --check", {"--checkpoint", "--checkpoint-every"}},
@@ -70,7 +71,7 @@ TEST(ShellCompletion, KnowsEveryOptionOfEachCommandsHelp) {
   TempDir directory;
   const std::regex option(R"((^|[\s,])(--?[a-z][a-z0-9-]*))");
   for (const std::string command :
-       {"collect", "verify", "sweep", "plot", "orbit", "continue", "basins"}) {
+       {"collect", "verify", "sweep", "plot", "orbit", "continue", "basins", "explore"}) {
     const CommandResult help = runCommand({PENDULA_BINARY, command, "--help"});
     ASSERT_EQ(help.status, 0) << help.output;
     std::set<std::string> shown;

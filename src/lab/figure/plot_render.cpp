@@ -4,7 +4,6 @@
 // pixels, so text keeps its proportion to the picture.
 #include "lab/figure/plot_render.h"
 
-#include <cairo-pdf.h>
 #include <cairo.h>
 #include <plplot.h>
 
@@ -18,7 +17,7 @@
 #include "lab/figure/plot_axes.h"
 #include "lab/figure/plot_raster.h"
 #include "lab/figure/plot_reduce.h"
-#include "lab/figure/plot_svg_image.h"
+#include "lab/figure/plot_target.h"
 
 namespace pendula::lab {
 namespace {
@@ -29,9 +28,6 @@ constexpr int kInk = 1;
 constexpr int kGrid = 2;
 constexpr int kGuide = 3;
 constexpr int kFirstData = 4;
-
-// The sheet the layout is made for: A5 landscape, 210 mm wide.
-constexpr double kSheetWidthInches = 210.0 / 25.4;
 
 // Raster layer pixels per picture unit: a PDF is printed, so its layer is finer.
 double rasterScale(PictureFormat format) { return format == PictureFormat::Pdf ? 4.0 : 1.0; }
@@ -158,129 +154,6 @@ Ranges rangesOf(const Panel& panel) {
   return ranges;
 }
 
-cairo_status_t appendToString(void* closure, const unsigned char* data, unsigned int length) {
-  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-  return CAIRO_STATUS_SUCCESS;
-}
-
-bool deviceAvailable(const char* name) {
-  std::vector<const char*> menu(256), devices(256);
-  const char** menuArray = menu.data();
-  const char** deviceArray = devices.data();
-  int count = static_cast<int>(devices.size());
-  plgDevs(&menuArray, &deviceArray, &count);
-  for (int i = 0; i < count; ++i) {
-    if (deviceArray[i] != nullptr && std::strcmp(deviceArray[i], name) == 0) return true;
-  }
-  return false;
-}
-
-// Where a picture is drawn: a cairo surface of ours (PNG, PDF) or the SVG driver
-// writing into memory.
-class Target {
- public:
-  Target(PictureFormat format, PictureSize size) : format_(format), size_(size) {}
-  ~Target() {
-    if (context_) cairo_destroy(context_);
-    if (surface_) cairo_surface_destroy(surface_);
-    std::free(svgBuffer_);
-  }
-  Target(const Target&) = delete;
-  Target& operator=(const Target&) = delete;
-
-  // Chooses the device and the page before plinit.
-  std::string prepare() {
-    const char* device = format_ == PictureFormat::Svg ? "svg" : "extcairo";
-    if (!deviceAvailable(device)) {
-      return std::string("PLplot has no \"") + device + "\" device: install plplot-driver-cairo";
-    }
-    if (format_ == PictureFormat::Png) {
-      surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, size_.width, size_.height);
-    } else if (format_ == PictureFormat::Pdf) {
-      surface_ = cairo_pdf_surface_create_for_stream(appendToString, &pdfBytes_, size_.width,
-                                                     size_.height);
-    }
-    if (surface_ && cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
-      return std::string("cannot make the picture: ") +
-             cairo_status_to_string(cairo_surface_status(surface_));
-    }
-    if (surface_) {
-      // The cairo driver draws on whatever the surface holds: a white page first.
-      context_ = cairo_create(surface_);
-      cairo_set_source_rgb(context_, 1, 1, 1);
-      cairo_paint(context_);
-    }
-    plsdev(device);
-    if (format_ == PictureFormat::Svg) {
-      svgFile_ = open_memstream(&svgBuffer_, &svgLength_);
-      if (!svgFile_) return std::string("cannot make the picture: ") + std::strerror(errno);
-      plsfile(svgFile_);
-    }
-    const double dpi = size_.width / kSheetWidthInches;
-    plspage(dpi, dpi, size_.width, size_.height, 0, 0);
-    return "";
-  }
-
-  // Hands our cairo context to the driver, after plinit.
-  void attach() {
-    if (context_) pl_cmd(PLESC_DEVINIT, context_);
-  }
-
-  // Paints a raster layer at its place in the picture, between what PLplot has drawn
-  // so far and what it draws next.
-  void paintLayer(const RasterLayer& layer, const RasterFrame& frame) {
-    cairo_surface_flush(layer.surface());
-    if (context_) {
-      cairo_save(context_);
-      cairo_identity_matrix(context_);
-      cairo_translate(context_, frame.left, frame.top);
-      cairo_scale(context_, frame.width / frame.columns, frame.height / frame.rows);
-      cairo_set_source_surface(context_, layer.surface(), 0, 0);
-      cairo_paint(context_);
-      cairo_restore(context_);
-      return;
-    }
-    std::string png;
-    cairo_surface_write_to_png_stream(layer.surface(), appendToString, &png);
-    std::fflush(svgFile_);
-    insertions_.push_back({svgLength_, svgImageElement(png, frame.left, frame.top, frame.width,
-                                                       frame.height, size_.height)});
-  }
-
-  // After plend1: the file's bytes.
-  std::string finish() {
-    if (format_ == PictureFormat::Svg) {
-      // The driver has closed the memory stream; the buffer holds the whole document.
-      std::string svg(svgBuffer_ ? svgBuffer_ : "", svgLength_);
-      for (auto it = insertions_.rbegin(); it != insertions_.rend(); ++it) {
-        svg.insert(std::min(it->first, svg.size()), it->second);
-      }
-      return svg;
-    }
-    cairo_surface_flush(surface_);
-    if (format_ == PictureFormat::Png) {
-      std::string png;
-      cairo_surface_write_to_png_stream(surface_, appendToString, &png);
-      return png;
-    }
-    cairo_destroy(context_);
-    context_ = nullptr;
-    cairo_surface_finish(surface_);
-    return pdfBytes_;
-  }
-
- private:
-  PictureFormat format_;
-  PictureSize size_;
-  cairo_surface_t* surface_ = nullptr;
-  cairo_t* context_ = nullptr;
-  std::string pdfBytes_;
-  std::FILE* svgFile_ = nullptr;
-  char* svgBuffer_ = nullptr;
-  std::size_t svgLength_ = 0;
-  std::vector<std::pair<std::size_t, std::string>> insertions_;
-};
-
 void setColours() {
   static const int map[11][3] = {{255, 255, 255}, {0, 0, 0},      {221, 221, 221}, {120, 120, 120},
                                  {0, 114, 178},   {213, 94, 0},   {0, 158, 115},   {230, 159, 0},
@@ -355,7 +228,7 @@ PlotArea areaOf(const Viewport& vp, PictureSize size) {
 
 // Fills a viewport with one column of colours, the first at the bottom, in the raster
 // layer, so that they show exactly in every format.
-void paintColumn(const std::vector<Rgb>& colours, const Viewport& vp, Target& target,
+void paintColumn(const std::vector<Rgb>& colours, const Viewport& vp, PlotTarget& target,
                  PictureFormat format, PictureSize size) {
   CellMap column;
   column.columns = 1;
@@ -372,7 +245,8 @@ void paintColumn(const std::vector<Rgb>& colours, const Viewport& vp, Target& ta
 
 // The colour bar right of a single panel: the scale with its values at the right, each
 // swatch with its name at its right, and the label along the left of them all.
-void drawColourBar(const ColourBar& bar, Target& target, PictureFormat format, PictureSize size) {
+void drawColourBar(const ColourBar& bar, PlotTarget& target, PictureFormat format,
+                   PictureSize size) {
   const double left = 0.80, right = 0.83, top = 0.90, bottom = 0.13;
   const double gap = 0.03;
   const std::size_t swatches = bar.swatches.size();
@@ -422,8 +296,8 @@ double labelWidth(const std::string& text, const AxisRange& range, const Viewpor
   return panelMillimetres > 0 ? millimetres / panelMillimetres * (range.max - range.min) : 0;
 }
 
-PanelFrame drawPanel(const Panel& panel, int index, int count, Target& target, PictureFormat format,
-                     PictureSize size) {
+PanelFrame drawPanel(const Panel& panel, int index, int count, PlotTarget& target,
+                     PictureFormat format, PictureSize size) {
   const bool legend = needsLegend(panel) && !panel.colourBar;
   // A legend or a colour bar beside a single panel takes room at its right.
   const bool aside = (legend || panel.colourBar) && count == 1;
@@ -550,17 +424,20 @@ Rgb rgbOf(DataColour colour) {
   return colours[static_cast<int>(colour)];
 }
 
-RenderResult renderFigure(const Figure& figure, PictureFormat format, PictureSize size) {
+namespace {
+
+// Draws `figure` into `target` and ends the plot; the error, or empty.
+std::string drawFigure(const Figure& figure, PlotTarget& target, PictureSize size,
+                       PictureFormat format, std::vector<PanelFrame>& frames) {
   if (size.width < 100 || size.height < 100 || size.width > 10000 || size.height > 10000) {
-    return {"", "the picture size must be from 100x100 to 10000x10000", {}};
+    return "the picture size must be from 100x100 to 10000x10000";
   }
-  Target target(format, size);
   PLINT stream = 0;
   plmkstrm(&stream);
   const std::string error = target.prepare();
   if (!error.empty()) {
     plend1();
-    return {"", error, {}};
+    return error;
   }
   setColours();
   plinit();
@@ -570,7 +447,6 @@ RenderResult renderFigure(const Figure& figure, PictureFormat format, PictureSiz
   plschr(0, 1.0);
 
   const int count = static_cast<int>(figure.panels.size());
-  std::vector<PanelFrame> frames;
   for (int i = 0; i < count; ++i) {
     frames.push_back(drawPanel(figure.panels[i], i, count, target, format, size));
   }
@@ -584,7 +460,28 @@ RenderResult renderFigure(const Figure& figure, PictureFormat format, PictureSiz
     plmtex("t", 1.5, 0.5, 0.5, literal(figure.subtitle).c_str());
   }
   plend1();
+  return "";
+}
+
+}  // namespace
+
+RenderResult renderFigure(const Figure& figure, PictureFormat format, PictureSize size) {
+  PlotTarget target(format, size);
+  std::vector<PanelFrame> frames;
+  const std::string error = drawFigure(figure, target, size, format, frames);
+  if (!error.empty()) return {"", error, {}};
   return {target.finish(), "", std::move(frames)};
+}
+
+RenderedPixels renderFigurePixels(const Figure& figure, PictureSize size) {
+  PlotTarget target(PictureFormat::Png, size);
+  RenderedPixels result;
+  result.error = drawFigure(figure, target, size, PictureFormat::Png, result.panels);
+  if (!result.error.empty()) return result;
+  result.width = size.width;
+  result.height = size.height;
+  result.rgb = target.pixels();
+  return result;
 }
 
 }  // namespace pendula::lab

@@ -3,6 +3,7 @@
 // into a raster layer beneath the axes; long lines are reduced per pixel column.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,16 @@ struct RenderResult {
 
 // Renders `figure` into the bytes of a file in `format` of `size`.
 RenderResult renderFigure(const Figure& figure, PictureFormat format, PictureSize size);
+
+// A PNG's picture as its pixels, before the encoding: 0xRRGGBB, row by row from the top,
+// the same values the file's rows hold.
+struct RenderedPixels {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> rgb;
+  std::string error;  // empty on success
+  std::vector<PanelFrame> panels;
+};
+RenderedPixels renderFigurePixels(const Figure& figure, PictureSize size);
 
 // The plot area of panel `index` of `count` in a picture of `size`.
 PlotArea plotAreaOf(int index, int count, bool withLegend, PictureSize size);

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Takes a screenshot of `pendula explore` under Xvfb: the map of the drive's amplitude
+# and frequency, finished, with one point's run shown beside it.
+# Usage: scripts/explore-screenshot.sh [BUILD_DIR] [OUT.png] (defaults: build,
+# docs/pictures/explore.png). It waits for the explorer's own notes (PENDULA_STATS), not
+# for a time: the finished map, then the point's panel drawn over it.
+set -euo pipefail
+
+build=${1:-build}
+out=${2:-docs/pictures/explore.png}
+binary=$(cd "$build" && pwd)/pendula
+[[ -x $binary ]] || { echo "no $binary: build first (make build)" >&2; exit 1; }
+for tool in Xvfb xdotool xwd convert; do
+  command -v "$tool" > /dev/null || { echo "$tool is missing (make setup)" >&2; exit 1; }
+done
+mkdir -p "$(dirname "$out")"
+out=$(cd "$(dirname "$out")" && pwd)/$(basename "$out")
+
+work=$(mktemp -d)
+xvfb_pid=""
+program_pid=""
+cleanup() {
+  [[ -n $program_pid ]] && kill "$program_pid" 2> /dev/null || true
+  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2> /dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Waits up to a minute for a line of the notes matching the pattern.
+wait_for() {
+  for _ in $(seq 600); do
+    grep -qE "$1" "$work/notes" 2> /dev/null && return 0
+    sleep 0.1
+  done
+  echo "the explorer never noted: $1" >&2
+  exit 1
+}
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$work/display" > /dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [[ -s $work/display ]] && break
+  sleep 0.1
+done
+display=:$(head -n 1 "$work/display")
+(cd "$work" && DISPLAY=$display PENDULA_STATS="$work/notes" exec "$binary" explore \
+  --vary drive-amplitude=0:1.5 --vary drive-frequency=0.3:1.5 --right-friction .5) &
+program_pid=$!
+window=""
+for _ in $(seq 100); do
+  window=$(DISPLAY=$display xdotool search --onlyvisible --pid "$program_pid" \
+    --name '^Pendula explore' 2> /dev/null | head -n 1 || true)
+  [[ -n $window ]] && break
+  sleep 0.1
+done
+[[ -n $window ]] || { echo "the window did not appear" >&2; exit 1; }
+wait_for '^view 1 drawn .* finished$'
+# A point in the chaotic band: its section fills the panel.
+DISPLAY=$display xdotool mousemove --window "$window" 560 160 click 1
+wait_for '^point [0-9]+ [0-9]+ shown$'
+# The map drawn again with the point's cross, after the point's note.
+point_line=$(grep -nE '^point [0-9]+ [0-9]+ shown$' "$work/notes" | head -n 1 | cut -d: -f1)
+for _ in $(seq 600); do
+  tail -n +"$((point_line + 1))" "$work/notes" | grep -q 'finished$' && break
+  sleep 0.1
+done
+DISPLAY=$display xwd -silent -id "$window" | convert xwd:- "png:$out"
+DISPLAY=$display xdotool key --window "$window" Escape 2> /dev/null || true
+wait "$program_pid" || true
+program_pid=""
+echo "screenshot written to $out"
