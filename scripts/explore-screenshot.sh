@@ -8,23 +8,8 @@ set -euo pipefail
 
 build=${1:-build}
 out=${2:-docs/pictures/explore.png}
-binary=$(cd "$build" && pwd)/pendula
-[[ -x $binary ]] || { echo "no $binary: build first (make build)" >&2; exit 1; }
-for tool in Xvfb xdotool xwd convert; do
-  command -v "$tool" > /dev/null || { echo "$tool is missing (make setup)" >&2; exit 1; }
-done
-mkdir -p "$(dirname "$out")"
-out=$(cd "$(dirname "$out")" && pwd)/$(basename "$out")
-
-work=$(mktemp -d)
-xvfb_pid=""
-program_pid=""
-cleanup() {
-  [[ -n $program_pid ]] && kill "$program_pid" 2> /dev/null || true
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2> /dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=scripts/screenshot-common.sh
+source "$(dirname "$0")/screenshot-common.sh"
 
 # Waits up to a minute for a line of the notes matching the pattern.
 wait_for() {
