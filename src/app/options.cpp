@@ -152,7 +152,7 @@ void refuseRepeats(const CLI::App& command) {
 void InteractiveOptions::addTo(CLI::App& root) {
   display_option_ = root.add_option("--display", display_, "window, terminal or headless")
                         ->type_name("window|terminal|headless");
-  keys_option_ = root.add_option("--keys", keys_, "the key script of a headless run");
+  keys_option_ = root.add_option("--keys", keys_, "the key script of a headless or window run");
   keysFile_option_ =
       root.add_option("--keys-file", keysFile_, "the key script read from FILE")->type_name("FILE");
   modes_option_ = root.add_option("--modes", modes_, "the screen modes the display accepts");
@@ -221,8 +221,9 @@ Options InteractiveOptions::options() const {
   if (options.keys && options.keysFile) {
     throw OptionError("give either --keys or --keys-file, not both");
   }
-  if (!headless && (options.keys || options.keysFile)) {
-    throw OptionError("--keys and --keys-file need --display=headless");
+  const bool window = options.display == DisplayChoice::Window;
+  if (!headless && !window && (options.keys || options.keysFile)) {
+    throw OptionError("--keys and --keys-file need --display=headless or --display=window");
   }
   if (!headless && given(maxPolls_option_)) {
     throw OptionError("--max-polls needs --display=headless");
@@ -321,6 +322,8 @@ std::string usageText(const CLI::App& root) {
          "  --keys SCRIPT        the keys to type, e.g. \"{idle 5}e\"\n"
          "  --keys-file FILE     the same, read from FILE (its line ends are not keys)\n"
          "  --max-polls N        end with status 3 after N keyboard polls (default 50000000)\n"
+         "With --display=window, --keys and --keys-file type their keys first; the window\n"
+         "then takes the user's keys.\n"
          "\n"
          "Keys the window and the terminal read themselves (the program never sees them):\n"
          "  Ctrl+Tab             fast forward (as --unpaced) on and off; in a terminal that\n"

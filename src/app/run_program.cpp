@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 #include <sstream>
 
 #include "app/command_tree.h"
@@ -30,6 +32,9 @@ namespace {
 
 // The command line of the current call, for the subcommands that record it.
 std::vector<std::string> currentCommandLine;
+
+// The polls of a window's key script: the user, not a budget, ends a window's run.
+constexpr long long kUnlimitedPolls = std::numeric_limits<long long>::max();
 
 // A start-up problem the user can fix: one line on stderr, exit status 2.
 struct UsageProblem {
@@ -66,6 +71,16 @@ std::unique_ptr<Frontend> chooseFrontend(const Options& options, KeyScript keys)
       }
       return std::make_unique<HeadlessFrontend>(std::move(keys), options.maxPolls);
     case DisplayChoice::Window: {
+      if (!keys.empty()) {
+        // The headless front-end walks the script ({idle N} and {snap NAME} too); the
+        // window asks it for a key until it is used up.
+        auto script = std::make_shared<HeadlessFrontend>(std::move(keys), kUnlimitedPolls);
+        frontendOptions.scriptedKeys =
+            [script](const Screen& screen) -> std::optional<std::string> {
+          if (script->scriptDone()) return std::nullopt;
+          return script->poll(screen);
+        };
+      }
       std::string whyNot;
       if (auto window = openWindowFrontend(frontendOptions, &whyNot)) return window;
       throw UsageProblem{"--display=window: " + whyNot};

@@ -11,6 +11,7 @@
 #include <regex>
 
 #include "scenarios/explore_window_session.h"
+#include "services/runtime/number_forms.h"
 
 // Last: Xlib's macros (None, Bool, Status) must not meet the headers above.
 #include <X11/Xlib.h>
@@ -294,6 +295,78 @@ TEST_F(ExploreWindow, EscapeAndTheWindowsCloseEndWithStatusZero) {
     EXPECT_EQ(*status, 0) << readFile(errorsPath());
     EXPECT_TRUE(noted("ended", 0ms));
   }
+}
+
+// Enter with no point says so; after a click it opens the program's animation with the
+// point's values in a window of its own, and the explorer goes on.
+TEST_F(ExploreWindow, EnterOpensTheChosenPointsAnimation) {
+  writeFile(dir_ / "video.dat", kVgaVideoDat);
+  start();
+  ASSERT_TRUE(finished(1)) << readFile(notesPath());
+  key("Return");
+  ASSERT_TRUE(noted("Enter: click a point first")) << readFile(notesPath());
+
+  const auto [x, y] = mapPixel(0.6, 0.4);
+  click(x, y);
+  const std::optional<MapCell> cell = cellAt(kFrame, x, y);
+  ASSERT_TRUE(cell);
+  ASSERT_TRUE(
+      noted("point " + std::to_string(cell->column) + " " + std::to_string(cell->row) + " shown"))
+      << readFile(notesPath());
+  key("Return");
+  const std::string started = "animation started: pendula --display=window --keys ";
+  ASSERT_TRUE(noted(started)) << readFile(notesPath());
+
+  std::string animation;
+  ASSERT_TRUE(eventually([&] {
+    const CommandResult found =
+        tool({"xdotool", "search", "--all", "--onlyvisible", "--name", "^Pendula$"});
+    animation = found.status == 0 ? found.output.substr(0, found.output.find('\n')) : "";
+    return !animation.empty();
+  })) << "no animation window appeared";
+  ASSERT_TRUE(eventually([&] {
+    const CommandResult shot = tool({"xwd", "-silent", "-id", animation});
+    const std::optional<Picture> picture = parseXwd(shot.output);
+    return shot.status == 0 && picture && picture->count(kAxle) > 0 && picture->count(kRods) > 0 &&
+           picture->count(kBobs) > 0;
+  })) << "the animation shows no pendula";
+
+  // The noted keys, typed headless and followed by the dialog once more, show the values
+  // of the clicked cell as the dialog offers them.
+  const std::string notes = readFile(notesPath());
+  const std::size_t from = notes.find(started) + started.size();
+  const std::string keys = notes.substr(from, notes.find('\n', from) - from);
+  TempDir replay;
+  writeFile(replay / "video.dat", kVgaVideoDat);
+  std::string again = "N";
+  for (int i = 0; i < 6; ++i) again += "{Enter}";
+  const RunResult result =
+      runHeadless(replay.path(), keys + again + "{snap again}{Enter}{Enter}{Enter}{Enter}e",
+                  {"--max-polls", "200000"});
+  ASSERT_EQ(result.status, 0) << result.stderrText;
+  const std::string dialog = readFile(replay / "again.txt");
+  const auto offered = [](const std::string& words, double value) {
+    std::string form = printedForm(static_cast<float>(value));
+    form.pop_back();
+    return "Press <ENTER> for the " + words + " to be" + form;
+  };
+  const float amplitude = static_cast<float>(firstValue(0, 1.5, kFrame.columns, cell->column));
+  const float frequency = static_cast<float>(firstValue(0.3, 1.5, kFrame.rows, cell->row));
+  for (const std::string& line :
+       {offered("driving amplitude", amplitude), offered("driving frequency", frequency),
+        offered("coefficient of friction", 0.5)}) {
+    EXPECT_NE(dialog.find(line), std::string::npos) << line << "\n" << dialog;
+  }
+  // E ends the animation; the explorer reaps it (no zombie stays) and goes on.
+  tool({"xdotool", "windowfocus", "--sync", animation});
+  ASSERT_EQ(tool({"xdotool", "key", "--window", animation, "e"}).status, 0);
+  const std::string children = "/proc/" + std::to_string(program_->pid()) + "/task/" +
+                               std::to_string(program_->pid()) + "/children";
+  EXPECT_TRUE(eventually([&] { return readFile(children).empty(); }))
+      << "children left: " << readFile(children);
+  tool({"xdotool", "windowfocus", "--sync", window_});
+  key("Escape");
+  EXPECT_EQ(program_->wait(10s), 0) << readFile(errorsPath());
 }
 
 }  // namespace

@@ -49,6 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadOptionCase{{"--display=headless", "--dump-text", "d.txt"}, "--keys"},
         BadOptionCase{{"--display=headless", "--keys", "e", "--keys-file", "k.txt"}, "not both"},
         BadOptionCase{{"--keys", "e", "--dump-text", "d.txt"}, "--display=headless"},
+        BadOptionCase{{"--display=terminal", "--keys", "e", "--dump-text", "d.txt"},
+                      "--display=headless or --display=window"},
         BadOptionCase{{"--display=headless", "--keys"}, "--keys needs a value"},
         BadOptionCase{{"--display=headless", "--keys=e", "--modes", "12,4"}, "\"12,4\""},
         BadOptionCase{{"--display=headless", "--keys=e", "--modes", "none,12"}, "\"none,12\""},

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "lab/sweep/run/sweep_values.h"
+#include "platform/explore/explore_launch.h"
 #include "platform/explore/explore_texts.h"
 #include "platform/explore/explore_window.h"
 #include "platform/shared/termination_signals.h"
@@ -29,6 +30,7 @@ void ExplorerWindow::run() {
       handle(event);
       while (!quit_ && SDL_PollEvent(&event)) handle(event);
     }
+    reapEnded(animations_);
     if (terminationRequested()) quit_ = true;
     if (quit_) break;
     refresh();
@@ -157,6 +159,10 @@ void ExplorerWindow::key(SDL_Keycode key) {
     case SDLK_s:
       save();
       break;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      launchAnimation();
+      break;
     default:
       break;
   }
@@ -225,6 +231,34 @@ void ExplorerWindow::save() {
     if (!line.empty() && line.back() == '\n') line.pop_back();
     message_ = "not saved: " + line;
     note(message_);
+  }
+  drawStatus();
+}
+
+void ExplorerWindow::launchAnimation() {
+  if (!point_) {
+    message_ = "Enter: click a point first; Enter opens its animation";
+    note(message_);
+    drawStatus();
+    return;
+  }
+  std::vector<std::string> inexact;
+  // The first run in a directory asks for the screen before the program starts.
+  const bool screenSetUp = std::filesystem::exists("video.dat");
+  const std::string keys = animationKeys(point_->inputs, screenSetUp, &inexact);
+  const std::vector<std::string> arguments = {"pendula", "--display=window", "--keys", keys};
+  std::string error;
+  const pid_t pid = spawnThisProgram(arguments, &error);
+  if (pid < 0) {
+    message_ = "Enter: the animation could not be started: " + error;
+  } else {
+    animations_.push_back(pid);
+    message_ = "Enter: the animation of the point opens in a window of its own";
+    if (!inexact.empty()) {
+      message_ = "Enter: the animation opens with the nearest the dialog takes for";
+      for (const std::string& option : inexact) message_ += " " + option;
+    }
+    note("animation started: pendula --display=window --keys " + keys);
   }
   drawStatus();
 }

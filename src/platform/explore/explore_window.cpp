@@ -46,7 +46,7 @@ ExplorerWindow::ExplorerWindow(const ExplorerOptions& options, lab::ExploreView 
       statusHeight_(kLineHeight + 4 * kSmallLineHeight + 8),
       side_(sideWidth_, sideHeight_, kBackground),
       statusLines_(options.size.width + sideWidth_, statusHeight_, kBackground) {
-  if (!options_.eventLog.empty()) log_ = std::fopen(options_.eventLog.c_str(), "a");
+  if (!options_.eventLog.empty()) log_ = std::fopen(options_.eventLog.c_str(), "ae");
   try {
     open();
   } catch (...) {

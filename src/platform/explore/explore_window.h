@@ -5,6 +5,7 @@
 #pragma once
 
 #include <SDL.h>
+#include <sys/types.h>
 
 #include <chrono>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "lab/explore/explore_point.h"
 #include "lab/explore/explore_session.h"
@@ -63,6 +65,8 @@ class ExplorerWindow {
   void go(MakeView make);
   void choosePoint(MapCell cell);
   void save();
+  // Enter: the chosen point's animation in a window of its own.
+  void launchAnimation();
   // Draws a new snapshot when the session has more to show and the last drawing is old
   // enough; the status line with it.
   void refresh();
@@ -101,6 +105,7 @@ class ExplorerWindow {
   SDL_Texture* sideTexture_ = nullptr;
   SDL_Texture* statusTexture_ = nullptr;
   std::FILE* log_ = nullptr;
+  std::vector<pid_t> animations_;  // started by Enter, not yet reaped
 };
 
 }  // namespace pendula

@@ -1,7 +1,9 @@
 // The front-ends the process entry can choose from.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -14,6 +16,9 @@ struct FrontendOptions {
   bool panel = false;    // the analysis panel beside the emulated screen
   // Where the panel's section points go at the end (collect's CSV); empty for nowhere.
   std::string panelDump;
+  // Keys typed before the user's own (the window's --keys): the key of one poll, or
+  // nothing once the script is used up. Empty for none.
+  std::function<std::optional<std::string>(const Screen&)> scriptedKeys;
 };
 
 // The environment names a desktop display (DISPLAY or WAYLAND_DISPLAY).

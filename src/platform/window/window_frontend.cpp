@@ -168,6 +168,11 @@ std::string WindowFrontend::poll(const Screen& screen) {
   checkEnd();
   showIfChanged(screen, true);
   refreshTitle();
+  // The script's keys come first; the user's typing meanwhile waits in the queue.
+  if (options_.scriptedKeys) {
+    if (std::optional<std::string> key = options_.scriptedKeys(screen)) return std::move(*key);
+    options_.scriptedKeys = nullptr;
+  }
   return nextKey();
 }
 
@@ -175,7 +180,7 @@ void WindowFrontend::idle(const Screen& screen) {
   checkEnd();
   showIfChanged(screen, false);
   refreshTitle();
-  if (!keys_.empty()) return;
+  if (!keys_.empty() || options_.scriptedKeys) return;
   // Sleep until the next event or the end of the frame, whichever comes first; long
   // after the last picture, a whole frame.
   const Clock::time_point now = Clock::now();
