@@ -364,6 +364,9 @@ TEST_F(ExploreWindow, EnterOpensTheChosenPointsAnimation) {
                                std::to_string(program_->pid()) + "/children";
   EXPECT_TRUE(eventually([&] { return readFile(children).empty(); }))
       << "children left: " << readFile(children);
+  // The animation ended having written nothing into the explorer's notes.
+  EXPECT_EQ(readFile(notesPath()).find("pendula stats"), std::string::npos)
+      << readFile(notesPath());
   tool({"xdotool", "windowfocus", "--sync", window_});
   key("Escape");
   EXPECT_EQ(program_->wait(10s), 0) << readFile(errorsPath());

@@ -10,6 +10,9 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "services/runtime/number_forms.h"
 
@@ -97,8 +100,16 @@ pid_t spawnThisProgram(const std::vector<std::string>& arguments, std::string* e
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
+  // The explorer's notes are its own: an animation it starts writes none into them.
+  std::vector<char*> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (std::string_view(*entry).starts_with("PENDULA_STATS=")) continue;
+    environment.push_back(*entry);
+  }
+  environment.push_back(nullptr);
   pid_t pid = -1;
-  const int failure = posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), environ);
+  const int failure =
+      posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), environment.data());
   if (failure != 0) {
     if (error) *error = std::strerror(failure);
     return -1;

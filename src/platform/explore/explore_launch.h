@@ -30,7 +30,8 @@ std::string animationKeys(const lab::SweepInputs& inputs, bool screenSetUp,
                           std::vector<std::string>* inexact = nullptr);
 
 // Starts `arguments` (arguments[0] is only the name the child sees) as /proc/self/exe,
-// with no shell, and returns its process id; -1 and `error` when it could not start.
+// with no shell and without the explorer's PENDULA_STATS, and returns its process id; -1 and
+// `error` when it could not start.
 pid_t spawnThisProgram(const std::vector<std::string>& arguments, std::string* error);
 
 // Collects the children of `pids` that have ended, without waiting; drops them from it.
