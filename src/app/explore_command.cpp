@@ -83,7 +83,7 @@ void addExploreCommand(CLI::App& root, std::function<int()>& action) {
   explore
       ->add_option("--size", options->size,
                    "WIDTHxHEIGHT of the map's picture in pixels, its axes and colour bar "
-                   "included (default 800x600)")
+                   "included (default 1100x680)")
       ->type_name("WxH");
   explore->callback([options, &action] {
     action = [options] {

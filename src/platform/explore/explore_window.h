@@ -27,8 +27,8 @@
 namespace pendula {
 
 struct ExplorerOptions {
-  lab::SweepOptions sweep;          // as the explore command reads them: two --vary FROM:TO
-  lab::PictureSize size{800, 600};  // of the picture, the map and its axes
+  lab::SweepOptions sweep;           // as the explore command reads them: two --vary FROM:TO
+  lab::PictureSize size{1100, 680};  // of the picture, the map and its axes
   // Where the explorer notes what it has shown and saved, a line each (PENDULA_STATS);
   // empty for nowhere.
   std::string eventLog;
