@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "lab/sweep/mpirun_self.h"
 #include "lab/sweep/sweep_job.h"
 #include "test_support.h"
 
@@ -156,16 +157,6 @@ const bool kRankRan = [] {
 
 constexpr const char* kStoppedLine = "Pendula: stopped by SIGINT; no file was written\n";
 
-std::string mpirun(const std::string& environment, int ranks) {
-  // The ranks' leak checks are off: Open MPI keeps its own allocations to the end.
-  // hwloc's GL component is off: it opens every X display on the machine, and Xlib ends
-  // the process when one of them (another test's Xvfb) goes away.
-  return "ASAN_OPTIONS=detect_leaks=0 HWLOC_COMPONENTS=-gl " + environment +
-         " mpirun --oversubscribe -n " + std::to_string(ranks) + " " +
-         (geteuid() == 0 ? "--allow-run-as-root " : "") + "/proc/" + std::to_string(getpid()) +
-         "/exe";
-}
-
 // One process on one thread, in the runner's own blocks, against ranks of two threads in
 // small blocks: ranks without chains, with one group each, with more than one.
 TEST(SweepFollowMpi, AnyRankCountWritesTheBytesOfOneProcess) {
@@ -194,7 +185,7 @@ TEST(SweepFollowMpi, AnyRankCountWritesTheBytesOfOneProcess) {
     one.blockPoints = 0;
     std::ostringstream errors;
     ASSERT_EQ(runSweepJob(one, errors), kSweepOk) << errors.str();
-    const std::string command = mpirun(
+    const std::string command = mpirunSelf(
         std::string(kRankOutput) + "=" + shared + " " + kRankSweep + "='" + c.sweep + "'", c.ranks);
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
@@ -229,10 +220,10 @@ TEST(SweepFollowMpi, AStopOnAnyRankOrAFailingFileEndsThemAll) {
     TempDir dir;
     std::filesystem::create_directory(dir / "out");
     const std::string command =
-        mpirun(std::string(kRankOutput) + "=" + (dir / "out" / "shared.csv").string() + " " +
-                   kRankSweep + "='" + c.sweep + "' " + c.trouble + " " + kStopNoted + "=" +
-                   (dir / "noted").string(),
-               c.ranks) +
+        mpirunSelf(std::string(kRankOutput) + "=" + (dir / "out" / "shared.csv").string() + " " +
+                       kRankSweep + "='" + c.sweep + "' " + c.trouble + " " + kStopNoted + "=" +
+                       (dir / "noted").string(),
+                   c.ranks) +
         " 2>" + (dir / "errors.txt").string();
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << command;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "lab/sweep/mpirun_self.h"
 #include "lab/sweep/run/sweep_values.h"
 #include "lab/sweep/sweep_job.h"
 #include "test_support.h"
@@ -105,10 +106,7 @@ const bool kRankRan = [] {
 }();
 
 std::string mpirun(const std::string& environment, int ranks = 4) {
-  // The ranks' leak checks are off: Open MPI keeps its own allocations to the end.
-  return "ASAN_OPTIONS=detect_leaks=0 " + environment + " mpirun --oversubscribe -n " +
-         std::to_string(ranks) + " " + (geteuid() == 0 ? "--allow-run-as-root " : "") + "/proc/" +
-         std::to_string(getpid()) + "/exe";
+  return mpirunSelf(environment, ranks);
 }
 
 TEST(SweepMpi, FourRanksWriteTheBytesOfOneProcess) {
