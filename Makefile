@@ -81,6 +81,7 @@ prove: build
 bench: build
 	./$(BUILD)/bench/pendula_bench
 	PYTHONPATH=$(BUILD)/python PENDULA_PROGRAM=$(BUILD)/pendula /usr/bin/python3 bench/python_bench.py
+	bench/explore_window_bench.sh $(BUILD)
 
 # The pictures of docs/pictures, from the runs docs/plot.md and docs/sweep.md state, in
 # the ode model.
