@@ -9,9 +9,9 @@
 #include "lab/figure/plot_render.h"
 #include "lab/measures/wrap_angle.h"
 #include "lab/sweep/files/sweep_colours.h"
+#include "lab/sweep/files/sweep_exponents_picture.h"
 #include "lab/sweep/files/sweep_output.h"
 #include "lab/sweep/files/sweep_picture_parts.h"
-#include "lab/sweep/files/sweep_spectrum_picture.h"
 #include "services/files/atomic_output.h"
 
 namespace pendula::lab {
@@ -66,7 +66,7 @@ SweepPicture::SweepPicture(const std::string& path, const SweepSettings& setting
       showLyapunov_ = want.empty() ? m.lyapunov : want == "lyapunov";
       showPeriod_ = want.empty() ? m.period : want == "period";
     } else if (want == "spectrum" || want == "kaplan-yorke" || (want.empty() && m.spectrum)) {
-      kind_ = Kind::Spectrum;
+      kind_ = Kind::Exponents;
       showExponents_ = want != "kaplan-yorke";
     } else {
       throw SweepUsageError(
@@ -102,7 +102,7 @@ SweepPicture::SweepPicture(const std::string& path, const SweepSettings& setting
   if (limits_) {
     const bool lyapunov = (kind_ == Kind::Map && quantity_ == Quantity::Lyapunov) ||
                           (kind_ == Kind::Curves && showLyapunov_) ||
-                          (kind_ == Kind::Spectrum && showExponents_);
+                          (kind_ == Kind::Exponents && showExponents_);
     if (!lyapunov) throw SweepUsageError("limits are of the Lyapunov exponent's scale");
     if (!(std::isfinite(limits_->min) && std::isfinite(limits_->max) &&
           limits_->min < limits_->max)) {
@@ -132,7 +132,7 @@ void SweepPicture::reach(std::int64_t end) {
   };
   const bool curves = kind_ == Kind::Curves;
   const bool map = kind_ == Kind::Map;
-  const bool spectrum = kind_ == Kind::Spectrum;
+  const bool spectrum = kind_ == Kind::Exponents;
   if ((curves && showLyapunov_) || (map && quantity_ == Quantity::Lyapunov)) grow(lyapunov_);
   if ((curves && showPeriod_) || (map && quantity_ == Quantity::Period)) grow(period_);
   if (map && quantity_ == Quantity::Motion) grow(motion_);
@@ -399,8 +399,8 @@ Figure SweepPicture::figure() const {
       return orbitFigure();
     case Kind::Curves:
       return curvesFigure();
-    case Kind::Spectrum:
-      return spectrumCurvesFigure(settings_.grid.axes[0], spectrum_,
+    case Kind::Exponents:
+      return exponentCurvesFigure(settings_.grid.axes[0], spectrum_,
                                   {showExponents_, true, limits_, points_, subtitle(true)});
     case Kind::Map:
       break;

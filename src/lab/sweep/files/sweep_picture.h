@@ -11,7 +11,7 @@
 
 #include "lab/figure/plot_figure.h"
 #include "lab/figure/point_counts.h"
-#include "lab/sweep/files/sweep_spectrum_picture.h"
+#include "lab/sweep/files/sweep_exponents_picture.h"
 #include "lab/sweep/run/sweep_runner.h"
 
 namespace pendula::lab {
@@ -68,7 +68,7 @@ class SweepPicture {
   void draw(const std::string& path) const;
 
  private:
-  enum class Kind { Orbit, Curves, Spectrum, Map };
+  enum class Kind { Orbit, Curves, Exponents, Map };
   enum class Quantity { Lyapunov, Period, Motion, Dimension };
 
   // An orbit panel without its points: the right (0) or left (1) angle, with room for
@@ -104,7 +104,7 @@ class SweepPicture {
   std::vector<double> lyapunov_;
   std::vector<double> period_;
   std::vector<double> motion_;  // 0 oscillating, 1 rotating
-  SpectrumValues spectrum_;     // the spectrum's curves; the dimension of its map
+  ExponentValues spectrum_;     // the spectrum's curves; the dimension of its map
 };
 
 }  // namespace pendula::lab

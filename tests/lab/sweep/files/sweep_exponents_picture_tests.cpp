@@ -78,7 +78,7 @@ std::vector<std::string> svgTextsOf(const SweepPicture& picture) {
   return testing::svgTexts(svg.bytes);
 }
 
-TEST(SweepSpectrumPicture, EachExponentIsACurveOfItsColourOverTheZeroLineBesideTheDimension) {
+TEST(SweepExponentsPicture, EachExponentIsACurveOfItsColourOverTheZeroLineBesideTheDimension) {
   const SweepSettings settings = odeSettings({"coupling=0:0.4:5"}, {"spectrum"});
   // Coupling 0, 0.1 ... 0.4; the third point overflowed. Sums -1 as friction 0.5 + 0.5
   // would give; exponents far apart so that each curve has its own place.
@@ -153,7 +153,7 @@ TEST(SweepSpectrumPicture, EachExponentIsACurveOfItsColourOverTheZeroLineBesideT
   }
 }
 
-TEST(SweepSpectrumPicture, TheDimensionAloneAndTheExponentsWithinLimitsWhenChosen) {
+TEST(SweepExponentsPicture, TheDimensionAloneAndTheExponentsWithinLimitsWhenChosen) {
   const SweepSettings settings = odeSettings({"coupling=0:0.4:3"}, {"spectrum"});
   const std::vector<PointResult> results = {spectrumPoint({0.1, 0, -0.4, -0.7}, 2.25),
                                             spectrumPoint({0, -0.1, -0.3, -0.6}, 1),
@@ -185,7 +185,7 @@ Rgb cellColour(const Rendered& r, double x, double y) {
                       static_cast<int>(std::lround(testing::Mask::mapY(frame, y))));
 }
 
-TEST(SweepSpectrumPicture, TwoValuesMapTheLargestExponentOrTheDimension) {
+TEST(SweepExponentsPicture, TwoValuesMapTheLargestExponentOrTheDimension) {
   const std::vector<std::string> vary = {"drive-amplitude=0:1:3", "coupling=0:0.2:2"};
   // By amplitude 0, 0.5, 1 (across) and coupling 0, 0.2 (up), in grid order.
   const std::vector<PointResult> results = {
@@ -230,7 +230,7 @@ TEST(SweepSpectrumPicture, TwoValuesMapTheLargestExponentOrTheDimension) {
   EXPECT_EQ(r.figure.title, "Kaplan-Yorke dimension over drive amplitude and coupling");
 }
 
-TEST(SweepSpectrumPicture, TheSequentialScaleGrowsLighterFromZeroToFour) {
+TEST(SweepExponentsPicture, TheSequentialScaleGrowsLighterFromZeroToFour) {
   double last = -1;
   for (int step = 0; step <= 40; ++step) {
     const Rgb c = sequentialColour(step / 40.0);
@@ -242,7 +242,7 @@ TEST(SweepSpectrumPicture, TheSequentialScaleGrowsLighterFromZeroToFour) {
   EXPECT_TRUE(testing::near(sequentialColour(2), sequentialColour(1), 0));
 }
 
-TEST(SweepSpectrumPicture, ChoicesThatDoNotFitAreRefusedInOneLine) {
+TEST(SweepExponentsPicture, ChoicesThatDoNotFitAreRefusedInOneLine) {
   struct Case {
     const char* what;
     std::vector<std::string> vary;

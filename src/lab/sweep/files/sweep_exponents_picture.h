@@ -14,13 +14,13 @@
 namespace pendula::lab {
 
 // One value per grid point, NaN where the point overflowed.
-struct SpectrumValues {
+struct ExponentValues {
   std::array<std::vector<double>, 4> exponents;  // the largest first
   std::vector<double> dimension;                 // Kaplan-Yorke
 };
 
 // What the figure shows and says besides the values.
-struct SpectrumCurves {
+struct ExponentCurves {
   bool exponents = true;  // the panel of the four exponents
   bool dimension = true;  // the panel of the dimension
   // The exponents' value range; the values' own, 0 included, when absent.
@@ -32,7 +32,7 @@ struct SpectrumCurves {
 // The exponents against the varied value, a colour and a legend entry each (λ1 the
 // largest), over a dashed line at 0; the dimension against it from 0 to 4. Each panel
 // marks the overflowed points in a black row under its data.
-Figure spectrumCurvesFigure(const GridAxis& axis, const SpectrumValues& values,
-                            const SpectrumCurves& curves);
+Figure exponentCurvesFigure(const GridAxis& axis, const ExponentValues& values,
+                            const ExponentCurves& curves);
 
 }  // namespace pendula::lab

@@ -1,5 +1,5 @@
 // The Lyapunov spectrum's curves: four exponents and the Kaplan-Yorke dimension.
-#include "lab/sweep/files/sweep_spectrum_picture.h"
+#include "lab/sweep/files/sweep_exponents_picture.h"
 
 #include <algorithm>
 
@@ -14,7 +14,7 @@ constexpr DataColour kExponentColours[4] = {DataColour::Blue, DataColour::Vermil
                                             DataColour::Green, DataColour::Purple};
 
 // The range of all four exponents and of 0, so that the zero line always shows.
-AxisRange exponentRange(const SpectrumValues& values) {
+AxisRange exponentRange(const ExponentValues& values) {
   std::vector<double> all = {0.0};
   for (const std::vector<double>& exponent : values.exponents) {
     all.insert(all.end(), exponent.begin(), exponent.end());
@@ -24,8 +24,8 @@ AxisRange exponentRange(const SpectrumValues& values) {
 
 }  // namespace
 
-Figure spectrumCurvesFigure(const GridAxis& axis, const SpectrumValues& values,
-                            const SpectrumCurves& curves) {
+Figure exponentCurvesFigure(const GridAxis& axis, const ExponentValues& values,
+                            const ExponentCurves& curves) {
   Figure figure;
   figure.title = std::string(curves.exponents ? "Lyapunov spectrum" : "Kaplan-Yorke dimension") +
                  " against " + valueName(axis.value);
