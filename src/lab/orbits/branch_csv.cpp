@@ -14,6 +14,22 @@ std::string digits(double value) { return roundedText(value, 10); }
 
 }  // namespace
 
+std::vector<std::pair<OrbitParameter, double>> fixedParameters(
+    const ContinuationSettings& settings) {
+  const OdeParams& p = settings.search.params;
+  const std::pair<OrbitParameter, double> all[] = {
+      {OrbitParameter::RightFriction, p.rightFriction},
+      {OrbitParameter::DriveAmplitude, p.driveAmplitude},
+      {OrbitParameter::DriveFrequency, p.driveFrequency},
+      {OrbitParameter::LeftFriction, p.leftFriction},
+      {OrbitParameter::Coupling, p.coupling}};
+  std::vector<std::pair<OrbitParameter, double>> fixed;
+  for (const auto& entry : all) {
+    if (entry.first != settings.parameter) fixed.push_back(entry);
+  }
+  return fixed;
+}
+
 int bifurcationCode(Bifurcation kind) { return static_cast<int>(kind); }
 
 std::string branchCsv(const ContinuationSettings& settings, const ContinuationOutcome& outcome) {
@@ -21,15 +37,7 @@ std::string branchCsv(const ContinuationSettings& settings, const ContinuationOu
   text += "# model ode\n";
   text += std::string("# parameter ") + orbitParameterName(settings.parameter) + " from " +
           shortestText(settings.from) + " to " + shortestText(settings.to) + "\n";
-  const OdeParams& p = settings.search.params;
-  const std::pair<OrbitParameter, double> fixed[] = {
-      {OrbitParameter::RightFriction, p.rightFriction},
-      {OrbitParameter::DriveAmplitude, p.driveAmplitude},
-      {OrbitParameter::DriveFrequency, p.driveFrequency},
-      {OrbitParameter::LeftFriction, p.leftFriction},
-      {OrbitParameter::Coupling, p.coupling}};
-  for (const auto& [parameter, value] : fixed) {
-    if (parameter == settings.parameter) continue;
+  for (const auto& [parameter, value] : fixedParameters(settings)) {
     text += std::string("# ") + orbitParameterName(parameter) + " " + shortestText(value) + "\n";
   }
   text += "# section " + shortestText(settings.search.phase) + "\n";

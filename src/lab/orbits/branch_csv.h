@@ -4,6 +4,8 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "lab/orbits/orbit_continuation.h"
 
@@ -12,6 +14,11 @@ namespace pendula::lab {
 // The bifurcation column's numbers: 0 none, 1 fold, 2 branch point, 3 period doubling,
 // 4 torus.
 int bifurcationCode(Bifurcation kind);
+
+// The parameters a branch's files name beside the continued one, with their values, in
+// the files' order.
+std::vector<std::pair<OrbitParameter, double>> fixedParameters(
+    const ContinuationSettings& settings);
 
 std::string branchCsv(const ContinuationSettings& settings, const ContinuationOutcome& outcome);
 

@@ -81,17 +81,8 @@ void writeContents(hid_t file, const ContinuationSettings& settings,
   writeText(file, "parameter", orbitParameterName(settings.parameter));
   writeDouble(file, "from", settings.from);
   writeDouble(file, "to", settings.to);
-  const OdeParams& p = settings.search.params;
-  const std::pair<OrbitParameter, double> fixed[] = {
-      {OrbitParameter::RightFriction, p.rightFriction},
-      {OrbitParameter::DriveAmplitude, p.driveAmplitude},
-      {OrbitParameter::DriveFrequency, p.driveFrequency},
-      {OrbitParameter::LeftFriction, p.leftFriction},
-      {OrbitParameter::Coupling, p.coupling}};
-  for (const auto& [parameter, value] : fixed) {
-    if (parameter != settings.parameter) {
-      writeDouble(file, underscored(orbitParameterName(parameter)).c_str(), value);
-    }
+  for (const auto& [parameter, value] : fixedParameters(settings)) {
+    writeDouble(file, underscored(orbitParameterName(parameter)).c_str(), value);
   }
   writeDouble(file, "section_phase", settings.search.phase);
 
