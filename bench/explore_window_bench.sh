@@ -7,31 +7,13 @@
 set -euo pipefail
 
 build=${1:-build}
-binary=$(cd "$build" && pwd)/pendula
-[[ -x $binary ]] || { echo "no $binary: build first (make build)" >&2; exit 1; }
-for tool in Xvfb xdotool; do
-  command -v "$tool" > /dev/null || { echo "$tool is missing (make setup)" >&2; exit 1; }
-done
+out=/dev/null  # no picture: screenshot-common.sh only checks the tools and makes the work directory
+scripts=$(dirname "$0")/../scripts
+# shellcheck source=scripts/screenshot-common.sh
+source "$scripts/screenshot-common.sh"
+# shellcheck source=scripts/explorer-on-xvfb.sh
+source "$scripts/explorer-on-xvfb.sh"
 
-work=$(mktemp -d)
-xvfb_pid=""
-program_pid=""
-cleanup() {
-  if [[ -n $program_pid ]]; then kill "$program_pid" 2> /dev/null || true; fi
-  if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2> /dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# Waits up to two minutes for a line of the notes matching the pattern.
-wait_for() {
-  for _ in $(seq 24000); do
-    grep -qE "$1" "$work/notes" 2> /dev/null && return 0
-    sleep 0.005
-  done
-  echo "the explorer never noted: $1" >&2
-  exit 1
-}
 now() { date +%s.%N; }
 # The window's thread (the process's first) in seconds of processor time.
 window_thread_seconds() {
@@ -40,26 +22,10 @@ window_thread_seconds() {
   awk -v u="${fields[11]}" -v s="${fields[12]}" -v t="$(getconf CLK_TCK)" 'BEGIN { print (u + s) / t }'
 }
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$work/display" > /dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [[ -s $work/display ]] && break
-  sleep 0.1
-done
-display=:$(head -n 1 "$work/display")
 # A picture of 948 x 623 holds a map of 640 x 480 cells.
-(cd "$work" && DISPLAY=$display PENDULA_STATS="$work/notes" exec "$binary" explore \
+start_explorer 1280x1024x24 \
   --vary drive-amplitude=0:1.5 --vary drive-frequency=0.3:1.5 --right-friction .5 \
-  --measure period --size 948x623) &
-program_pid=$!
-window=""
-for _ in $(seq 100); do
-  window=$(DISPLAY=$display xdotool search --onlyvisible --pid "$program_pid" \
-    --name '^Pendula explore' 2> /dev/null | head -n 1 || true)
-  [[ -n $window ]] && break
-  sleep 0.1
-done
-[[ -n $window ]] || { echo "the window did not appear" >&2; exit 1; }
+  --measure period --size 948x623
 wait_for '^view 1 drawn .* finished$'
 
 start=$(now)

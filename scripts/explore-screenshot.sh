@@ -11,34 +11,11 @@ out=${2:-docs/pictures/explore.png}
 # shellcheck source=scripts/screenshot-common.sh
 source "$(dirname "$0")/screenshot-common.sh"
 
-# Waits up to a minute for a line of the notes matching the pattern.
-wait_for() {
-  for _ in $(seq 600); do
-    grep -qE "$1" "$work/notes" 2> /dev/null && return 0
-    sleep 0.1
-  done
-  echo "the explorer never noted: $1" >&2
-  exit 1
-}
+# shellcheck source=scripts/explorer-on-xvfb.sh
+source "$(dirname "$0")/explorer-on-xvfb.sh"
 
-Xvfb -displayfd 3 -screen 0 1600x1024x24 -nolisten tcp 3> "$work/display" > /dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [[ -s $work/display ]] && break
-  sleep 0.1
-done
-display=:$(head -n 1 "$work/display")
-(cd "$work" && DISPLAY=$display PENDULA_STATS="$work/notes" exec "$binary" explore \
-  --vary drive-amplitude=0:1.5 --vary drive-frequency=0.3:1.5 --right-friction .5) &
-program_pid=$!
-window=""
-for _ in $(seq 100); do
-  window=$(DISPLAY=$display xdotool search --onlyvisible --pid "$program_pid" \
-    --name '^Pendula explore' 2> /dev/null | head -n 1 || true)
-  [[ -n $window ]] && break
-  sleep 0.1
-done
-[[ -n $window ]] || { echo "the window did not appear" >&2; exit 1; }
+start_explorer 1600x1024x24 \
+  --vary drive-amplitude=0:1.5 --vary drive-frequency=0.3:1.5 --right-friction .5
 wait_for '^view 1 drawn .* finished$'
 # A point in the chaotic band: its section fills the panel.
 DISPLAY=$display xdotool mousemove --window "$window" 560 160 click 1
